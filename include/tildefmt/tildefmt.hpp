@@ -1,0 +1,10 @@
+#pragma once
+
+// The whole public API of tildefmt.
+
+#include "tildefmt/error.hpp"
+#include "tildefmt/port.hpp"
+#include "tildefmt/printer.hpp"
+#include "tildefmt/runtime.hpp"
+#include "tildefmt/value.hpp"
+#include "tildefmt/version.hpp"

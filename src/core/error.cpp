@@ -1,0 +1,115 @@
+#include "core/error.hpp"
+
+#include <string>
+#include <vector>
+
+#include "core/builtins.hpp"
+#include "core/messages.hpp"
+#include "tildefmt/error.hpp"
+
+namespace tildefmt {
+
+namespace {
+
+// Marks the module as writing a diagnostic for as long as it lives.
+struct DiagnosticScope {
+  Module& m;
+  std::string* saved_capture;
+  Value saved_port;
+  explicit DiagnosticScope(Module& mod, std::string& capture)
+      : m(mod), saved_capture(mod.diagnostic_capture), saved_port(mod.diagnostic_port) {
+    ++m.diagnostic_depth;
+    m.diagnostic_capture = &capture;
+    m.diagnostic_port = m.current_error_port();
+  }
+  ~DiagnosticScope() {
+    --m.diagnostic_depth;
+    m.diagnostic_capture = saved_capture;
+    m.diagnostic_port = saved_port;
+  }
+  DiagnosticScope(const DiagnosticScope&) = delete;
+  DiagnosticScope& operator=(const DiagnosticScope&) = delete;
+};
+
+struct Details {
+  bool written = false;
+  std::string message;
+  std::optional<std::size_t> position;
+  std::string line;
+};
+
+// Writes the diagnostic in its three pieces, each a `format` call of its own
+// on the error port through the binding of `format:format`. An error raised
+// while it is written (a failing renderer or hook) cuts the diagnostic off;
+// the host error is signalled all the same.
+Details write_diagnostic(Module& m, const Value& message, std::span<const Value> message_args,
+                         const Value& saved_args, std::optional<std::size_t> position) {
+  Details d;
+  d.position = position;
+  // An error while a diagnostic is being written does not write another.
+  if (m.diagnostic_depth > 0) return d;
+  std::string capture;
+  DiagnosticScope scope(m, capture);
+  Value port = m.current_error_port();
+  std::size_t message_start = 0;
+  std::size_t message_end = 0;
+  try {
+    m.apply(m.global(Global::format_format), {port, make_string(msg::diagnostic_prefix)});
+    message_start = capture.size();
+    std::vector<Value> call{port, message};
+    call.insert(call.end(), message_args.begin(), message_args.end());
+    m.apply(m.global(Global::format_format), call);
+    message_end = capture.size();
+    m.apply(m.global(Global::format_format), {port, make_string(msg::diagnostic_args), saved_args});
+  } catch (const Error&) {
+    return d;
+  }
+  d.written = true;
+  d.message = capture.substr(message_start, message_end - message_start);
+  d.line = capture;
+  if (!d.line.empty() && d.line.back() == '\n') d.line.pop_back();
+  return d;
+}
+
+[[noreturn]] void report(Module& m, const Value& message, std::span<const Value> message_args,
+                         std::optional<std::size_t> position) {
+  Value saved_continuation = m.global(Global::error_continuation);
+  Value saved_args = m.global(Global::args);
+  Details d = write_diagnostic(m, message, message_args, saved_args, position);
+  try {
+    m.apply(m.global(Global::abort), std::span<const Value>());
+  } catch (Error& e) {
+    if (d.written) e.set_format_details(d.message, d.position, d.line);
+    throw;
+  }
+  // `format:abort` came back: leave the failing call through its escape.
+  if (saved_continuation.is_procedure()) m.apply(saved_continuation, {Value::boolean(false)});
+  throw Error(msg::host_error);
+}
+
+}  // namespace
+
+void raise_format_error(Module& m, const char* message, std::span<const Value> message_args) {
+  std::optional<std::size_t> position = m.pending_position;
+  m.pending_position.reset();
+  Value text = make_string(message);
+  if (m.holds_builtin(Global::error)) report(m, text, message_args, position);
+  std::vector<Value> call{text};
+  call.insert(call.end(), message_args.begin(), message_args.end());
+  m.apply(m.global(Global::error), call);
+  // A program's `format:error` that returns still ends the failing call.
+  throw Error(msg::host_error);
+}
+
+void raise_format_error(Module& m, const char* message, std::initializer_list<Value> message_args) {
+  raise_format_error(m, message, std::span<const Value>(message_args.begin(), message_args.size()));
+}
+
+namespace builtins {
+
+Value format_abort(Module&, Args) { throw Error(msg::host_error); }
+
+Value format_error(Module& m, Args a) { report(m, a[0], a.subspan(1), std::nullopt); }
+
+}  // namespace builtins
+}  // namespace tildefmt

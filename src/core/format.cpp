@@ -1,0 +1,97 @@
+#include <vector>
+
+#include "core/builtins.hpp"
+#include "core/error.hpp"
+#include "core/messages.hpp"
+#include "interpreter/run.hpp"
+#include "runtime/number.hpp"
+#include "runtime/port.hpp"
+#include "tildefmt/error.hpp"
+#include "tildefmt/port.hpp"
+
+namespace tildefmt {
+
+namespace {
+
+// Marks the call's escape continuation dead when the call is over, so a
+// program that keeps it gets a clear error instead of a jump into nothing.
+struct EscapeExtent {
+  detail::EscapeState& state;
+  ~EscapeExtent() { state.live = false; }
+};
+
+Value resolve_destination(Module& m, const Value& destination) {
+  if (destination.is_boolean()) return destination.is_true() ? m.current_output_port() : destination;
+  if (is_output_port(destination) || destination.is_string()) return destination;
+  raise_format_error(m, msg::illegal_destination, {destination});
+}
+
+void report_count_mismatch(Module& m, std::size_t consumed, std::size_t given) {
+  if (consumed < given) {
+    raise_format_error(m, msg::superfluous_arguments, {integer(static_cast<std::int64_t>(given - consumed))});
+  }
+  if (consumed > given) {
+    raise_format_error(m, msg::missing_arguments_count,
+                       {integer(static_cast<std::int64_t>(consumed - given))});
+  }
+}
+
+Value deliver(Module& m) {
+  Value destination = m.global(Global::destination);
+  Value buffer = m.global(Global::output_buffer);
+  if (is_output_port(destination)) {
+    display(buffer, destination);
+    if (m.diagnostic_capture != nullptr && eq(destination, m.diagnostic_port)) {
+      m.diagnostic_capture->append(buffer.is_string() ? string_utf8(buffer) : std::string());
+    }
+    if (m.global(Global::flush_output).is_true()) m.apply(m.global(Global::force_output), {destination});
+    return Value::boolean(true);
+  }
+  if (destination.is_string()) {
+    if (!buffer.is_string()) throw Error("string-append: format:output-buffer is not a string");
+    const auto& d = *detail::as<detail::String>(destination);
+    const auto& b = *detail::as<detail::String>(buffer);
+    Value result = detail::new_string(d.size() + b.size());
+    detail::as<detail::String>(result)->append(d);
+    detail::as<detail::String>(result)->append(b);
+    return result;
+  }
+  return buffer;
+}
+
+Value run_call(Module& m, std::span<const Value> a, const Value& all) {
+  if (a.size() < 2) raise_format_error(m, msg::not_enough_arguments);
+  m.set_global(Global::destination, resolve_destination(m, a[0]));
+  const Value& control = a[1];
+  if (!control.is_string()) raise_format_error(m, msg::illegal_format_string_arg, {control});
+  m.reset_output_buffer();
+  m.set_global(Global::flush_output, Value::boolean(false));
+  m.set_global(Global::case_conversion, Value::boolean(false));
+  // The arguments proper are the tail of the list stored in format:args.
+  ArgList args(cdr(cdr(all)), a.size() - 2);
+  std::size_t consumed = run_nested(m, control, args);
+  report_count_mismatch(m, consumed, a.size() - 2);
+  return deliver(m);
+}
+
+}  // namespace
+
+namespace builtins {
+
+Value format_format(Module& m, Args a) {
+  std::shared_ptr<detail::EscapeState> state;
+  Value continuation = m.make_escape(state);
+  EscapeExtent extent{*state};
+  m.set_global(Global::error_continuation, continuation);
+  Value all = list(a);
+  m.set_global(Global::args, all);
+  try {
+    return run_call(m, a, all);
+  } catch (EscapeUnwind& unwind) {
+    if (unwind.target != state) throw;
+    return unwind.value;
+  }
+}
+
+}  // namespace builtins
+}  // namespace tildefmt

@@ -1,0 +1,29 @@
+#pragma once
+
+// Every fixed limit of the library, with the reason for its value.
+
+#include <cstddef>
+
+namespace tildefmt::limits {
+
+// Nested interpreter runs (conditional clauses, iteration bodies, indirect
+// control strings) inside one `format` call. Each level costs a few hundred
+// bytes of C++ stack and rescans its text once per enclosing level; real
+// control strings nest a handful of levels. 200 levels stay far inside the
+// smallest thread stack we support (512 KiB) while leaving room for any
+// hand-written template.
+inline constexpr int k_max_run_depth = 200;
+
+// Code points in one string the formatter builds (the output of a call, a
+// padded field, a repeated character). 2^30 characters is 1 GiB of Latin-1
+// text or 4 GiB of wide text: no sensible formatting result is larger, and
+// a request past it (a count like 10^12 given through `v`) is refused before
+// anything is allocated.
+inline constexpr std::size_t k_max_string_length = std::size_t{1} << 30;
+
+// Nesting depth of data the reader accepts. The reader keeps its own stack
+// on the heap, so the bound is only about memory: ten million levels is
+// ~1 GiB of nested lists, well beyond any datum a user types.
+inline constexpr std::size_t k_max_read_depth = 10'000'000;
+
+}  // namespace tildefmt::limits

@@ -1,0 +1,255 @@
+#include "core/module.hpp"
+
+#include <array>
+#include <mutex>
+
+#include "core/builtins.hpp"
+#include "runtime/number.hpp"
+#include "tildefmt/error.hpp"
+#include "tildefmt/port.hpp"
+#include "tildefmt/printer.hpp"
+
+namespace tildefmt {
+
+const char* global_name(Global g) {
+  static constexpr std::array<const char*, k_global_count> names = {
+#define TILDEFMT_NAME(id, name) name,
+      TILDEFMT_MODULE_GLOBALS(TILDEFMT_NAME)
+#undef TILDEFMT_NAME
+  };
+  return names[static_cast<std::size_t>(g)];
+}
+
+namespace {
+
+// Built-in procedure objects live as long as the process and are shared by
+// every Module; the table owns them.
+struct BuiltinObjects {
+  std::mutex mutex;
+  std::unordered_map<const BuiltinSpec*, std::unique_ptr<detail::Procedure>> objects;
+};
+
+BuiltinObjects& builtin_objects() {
+  static BuiltinObjects table;
+  return table;
+}
+
+struct ModuleProcedure {
+  Global global;
+  BuiltinSpec spec;
+};
+
+// The module's procedures with their arities.
+const std::vector<ModuleProcedure>& module_procedures() {
+  using namespace builtins;
+  static const std::vector<ModuleProcedure> table = {
+      {Global::pp, {"format:pp", format_pp, 1, 1}},
+      {Global::force_output, {"format:force-output", format_force_output, 1, 1}},
+      {Global::abort, {"format:abort", format_abort, 0, 0}},
+      {Global::char_to_string, {"format:char->string", format_char_to_string, 1, 1}},
+      {Global::out_str, {"format:out-str", format_out_str, 1, 1}},
+      {Global::out_char, {"format:out-char", format_out_char, 1, 1}},
+      {Global::error, {"format:error", format_error, 1, -1}},
+      {Global::format_format, {"format:format", format_format, 0, -1}},
+      {Global::format_work, {"format:format-work", format_format_work, 2, 2}},
+      {Global::obj_to_str_padded, {"format:obj->str-padded", format_obj_to_str_padded, 4, 4}},
+      {Global::num_to_str_padded, {"format:num->str-padded", format_num_to_str_padded, 5, 5}},
+      {Global::pad_str, {"format:pad-str", format_pad_str, 6, 6}},
+      {Global::obj_to_string, {"obj->string", obj_to_string, 1, -1}},
+      {Global::string_upcase, {"string-upcase", string_upcase, 1, 1}},
+      {Global::string_downcase, {"string-downcase", string_downcase, 1, 1}},
+      {Global::string_capitalize, {"string-capitalize", string_capitalize, 1, 1}},
+      {Global::string_capitalize_first, {"string-capitalize-first", string_capitalize_first, 1, 1}},
+  };
+  return table;
+}
+
+Value string_value(const char* text) { return make_string(text); }
+
+Value char_list(std::string_view chars) {
+  std::vector<Value> items;
+  for (char c : chars) items.push_back(Value::character(static_cast<unsigned char>(c)));
+  return list(items);
+}
+
+Value charnames() {
+  static constexpr std::array<const char*, 33> names = {
+      "nul", "soh", "stx", "etx", "eot", "enq", "ack", "bel", "bs",  "ht",  "nl",
+      "vt",  "np",  "cr",  "so",  "si",  "dle", "dc1", "dc2", "dc3", "dc4", "nak",
+      "syn", "etb", "can", "em",  "sub", "esc", "fs",  "gs",  "rs",  "us",  "space"};
+  std::vector<Value> items;
+  for (const char* n : names) items.push_back(make_string(n));
+  return vector(items);
+}
+
+// The empty string the output buffer starts each call with. It is shared,
+// so the first append allocates the call's own buffer.
+const Value& empty_buffer() {
+  static const Value empty = [] {
+    auto s = std::make_unique<detail::String>();
+    s->immortal = true;
+    return Value::adopt(s.release());
+  }();
+  return empty;
+}
+
+}  // namespace
+
+Value builtin_procedure(const BuiltinSpec& spec) {
+  BuiltinObjects& table = builtin_objects();
+  std::lock_guard lock(table.mutex);
+  auto& slot = table.objects[&spec];
+  if (!slot) {
+    slot = std::make_unique<detail::Procedure>(detail::Procedure::Form::builtin, spec.name);
+    slot->builtin = spec.fn;
+    slot->min_args = spec.min_args;
+    slot->max_args = spec.max_args;
+    slot->immortal = true;
+  }
+  return Value::share(slot.get());
+}
+
+Module::Module()
+    : slots_(k_global_count),
+      builtin_bits_(k_global_count, 0),
+      current_output_(standard_output_port()),
+      current_error_(standard_error_port()) {
+  for (std::size_t i = 0; i < k_global_count; ++i) {
+    names_.emplace_back(global_name(static_cast<Global>(i)));
+    index_.emplace(names_.back(), i);
+  }
+  bind_host_procedures();
+  load_module();
+}
+
+Module::~Module() = default;
+
+void Module::bind_host_procedures() {
+  for (const BuiltinSpec& spec : builtins::host_procedures()) set(spec.name, builtin_procedure(spec));
+  host_string_copy_ = get("string-copy");
+}
+
+void Module::load_module() {
+  auto procedure_of = [](Global g) -> Value {
+    for (const ModuleProcedure& p : module_procedures()) {
+      if (p.global == g) return builtin_procedure(p.spec);
+    }
+    return Value();
+  };
+  // Bound in the order the module defines them; `format` last, to the
+  // value `format:format` holds at that moment.
+  for (std::size_t i = 0; i < k_global_count; ++i) {
+    auto g = static_cast<Global>(i);
+    Value v;
+    switch (g) {
+      case Global::scheme_system: v = symbol("gambit"); break;
+      case Global::form_feed: v = Value::character(12); break;
+      case Global::tab: v = Value::character(9); break;
+      case Global::custom_types: v = Value::null(); break;
+      case Global::ascii_non_printable_charnames: v = charnames(); break;
+      case Global::version: v = string_value("2.2"); break;
+      case Global::destination:
+      case Global::flush_output:
+      case Global::case_conversion:
+      case Global::error_continuation:
+      case Global::args: v = Value::boolean(false); break;
+      case Global::output_buffer: v = empty_buffer(); break;
+      case Global::parameter_characters: v = char_list("0123456789-+v#'"); break;
+      case Global::format: v = global(Global::format_format); break;
+      default: v = procedure_of(g); break;
+    }
+    if (v.is_procedure()) builtin_bits_[i] = v.bits();
+    set_global(g, std::move(v));
+  }
+}
+
+const Value* Module::lookup(std::string_view name) const {
+  auto it = index_.find(std::string(name));
+  if (it == index_.end()) return nullptr;
+  return &slots_[it->second];
+}
+
+Value Module::get(std::string_view name) const {
+  const Value* v = lookup(name);
+  if (v == nullptr) throw Error("unbound variable: " + std::string(name));
+  return *v;
+}
+
+void Module::set(std::string_view name, Value v) {
+  std::string key(name);
+  auto it = index_.find(key);
+  if (it == index_.end()) {
+    slots_.push_back(std::move(v));
+    builtin_bits_.push_back(0);
+    names_.push_back(key);
+    index_.emplace(std::move(key), slots_.size() - 1);
+    return;
+  }
+  slots_[it->second] = std::move(v);
+}
+
+std::vector<std::string> Module::global_names() const { return names_; }
+
+void Module::set_current_output_port(Value port) {
+  if (!is_output_port(port)) throw Error("current-output-port: not an output port");
+  current_output_ = std::move(port);
+}
+
+void Module::set_current_error_port(Value port) {
+  if (!is_output_port(port)) throw Error("current-error-port: not an output port");
+  current_error_ = std::move(port);
+}
+
+detail::String& Module::output_for_append() {
+  Value& buffer = global_slot(Global::output_buffer);
+  if (!buffer.is_string()) throw Error("string-append: format:output-buffer is not a string");
+  detail::Object* o = buffer.object();
+  if (o->immortal || o->refcount != 1) {
+    const auto& old = *detail::as<detail::String>(buffer);
+    Value copy = detail::new_string(std::max<std::size_t>(old.size() * 2, 32));
+    detail::as<detail::String>(copy)->append(old);
+    buffer = std::move(copy);
+  }
+  return *detail::as<detail::String>(buffer);
+}
+
+void Module::reset_output_buffer() { set_global(Global::output_buffer, empty_buffer()); }
+
+Value Module::make_escape(std::shared_ptr<detail::EscapeState>& state) {
+  state = std::make_shared<detail::EscapeState>();
+  state->id = next_escape_id_++;
+  Value proc = detail::make_object<detail::Procedure>(detail::Procedure::Form::escape, "escape");
+  detail::as<detail::Procedure>(proc)->escape = state;
+  return proc;
+}
+
+namespace {
+
+[[noreturn]] void arity_error(const detail::Procedure& p, std::size_t given) {
+  throw Error(p.name + ": wrong number of arguments (" + std::to_string(given) + " given)");
+}
+
+}  // namespace
+
+Value Module::apply(const Value& procedure, std::span<const Value> args) {
+  if (!procedure.is_procedure()) throw Error("apply: not a procedure: " + write_string(procedure));
+  const auto& p = *detail::as<detail::Procedure>(procedure);
+  switch (p.form) {
+    case detail::Procedure::Form::builtin: {
+      if (args.size() < static_cast<std::size_t>(p.min_args) ||
+          (p.max_args >= 0 && args.size() > static_cast<std::size_t>(p.max_args))) {
+        arity_error(p, args.size());
+      }
+      return p.builtin(*this, args);
+    }
+    case detail::Procedure::Form::native: return p.native(args);
+    case detail::Procedure::Form::escape: {
+      if (!p.escape->live) throw Error("escape continuation invoked after its format call returned");
+      if (args.size() != 1) arity_error(p, args.size());
+      throw EscapeUnwind{p.escape, args[0]};
+    }
+  }
+  return Value();
+}
+
+}  // namespace tildefmt

@@ -1,0 +1,114 @@
+#pragma once
+
+// The state of one loaded formatter module: its global variables, its
+// current ports, and the bookkeeping of the `format` call in progress.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/globals.hpp"
+#include "runtime/object.hpp"
+
+namespace tildefmt {
+
+// Thrown by invoking an escape continuation; caught by the `format` call
+// that created it. Deliberately not a std::exception.
+struct EscapeUnwind {
+  std::shared_ptr<detail::EscapeState> target;
+  Value value;
+};
+
+class Module {
+ public:
+  Module();
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  // Module globals by slot.
+  const Value& global(Global g) const noexcept { return slots_[static_cast<std::size_t>(g)]; }
+  Value& global_slot(Global g) noexcept { return slots_[static_cast<std::size_t>(g)]; }
+  void set_global(Global g, Value v) { slots_[static_cast<std::size_t>(g)] = std::move(v); }
+  // True while the global still holds the procedure loading put there, so
+  // the caller may take the direct path instead of applying it.
+  bool holds_builtin(Global g) const noexcept {
+    return slots_[static_cast<std::size_t>(g)].bits() == builtin_bits_[static_cast<std::size_t>(g)];
+  }
+
+  // The procedure loading bound to a module global.
+  std::uintptr_t builtin_bits(Global g) const noexcept { return builtin_bits_[static_cast<std::size_t>(g)]; }
+
+  // Globals by name.
+  const Value* lookup(std::string_view name) const;
+  Value get(std::string_view name) const;  // throws "unbound variable: NAME"
+  void set(std::string_view name, Value v);
+  std::vector<std::string> global_names() const;
+
+  Value apply(const Value& procedure, std::span<const Value> args);
+  Value apply(const Value& procedure, std::initializer_list<Value> args) {
+    return apply(procedure, std::span<const Value>(args.begin(), args.size()));
+  }
+  Value apply_global(Global g, std::span<const Value> args) { return apply(global(g), args); }
+
+  const Value& current_output_port() const noexcept { return current_output_; }
+  const Value& current_error_port() const noexcept { return current_error_; }
+  void set_current_output_port(Value port);
+  void set_current_error_port(Value port);
+
+  // The output buffer, ready for an append in place: a string that nobody
+  // else holds. A buffer that a program has read (or that a call returned)
+  // is shared, and is copied before it changes, so a string once read from
+  // the buffer never changes afterwards.
+  detail::String& output_for_append();
+  // Starts a call's output: the empty string, shared until the first append.
+  void reset_output_buffer();
+
+  // Identity of the host procedure `string-copy`, which `~^` stores as the
+  // case conversion.
+  const Value& host_string_copy() const noexcept { return host_string_copy_; }
+
+  // A fresh escape continuation for a `format` call.
+  Value make_escape(std::shared_ptr<detail::EscapeState>& state);
+
+  // Depth of nested interpreter runs, and of diagnostics being written.
+  int run_depth = 0;
+  int diagnostic_depth = 0;
+  // Set by the positional error reporter for the error being raised.
+  std::optional<std::size_t> pending_position;
+  // Receives, while a diagnostic is written, the text `format` delivers
+  // to `diagnostic_port`.
+  std::string* diagnostic_capture = nullptr;
+  Value diagnostic_port;
+
+ private:
+  void bind_host_procedures();
+  void load_module();
+
+  std::vector<Value> slots_;
+  std::vector<std::uintptr_t> builtin_bits_;
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::size_t> index_;
+  Value current_output_;
+  Value current_error_;
+  Value host_string_copy_;
+  std::uint64_t next_escape_id_ = 1;
+};
+
+// The registry of built-in procedures. Each is one immortal object shared
+// by every Module.
+struct BuiltinSpec {
+  const char* name;
+  detail::BuiltinFn fn;
+  int min_args;
+  int max_args;  // -1: any
+};
+
+Value builtin_procedure(const BuiltinSpec& spec);
+
+}  // namespace tildefmt

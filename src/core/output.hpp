@@ -1,0 +1,32 @@
+#pragma once
+
+// The output primitives. Every piece of text the formatter produces goes
+// through `format:out-str` (directly or through `format:out-char`), each
+// reached through its global binding; while both hold their built-ins the
+// text is appended to the output buffer directly, converted by the active
+// case conversion.
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/module.hpp"
+
+namespace tildefmt {
+
+// `format:out-str` on a string value.
+void out_str(Module& m, const Value& s);
+// `format:out-str` on text that has no Value yet (Latin-1 bytes), as one piece.
+void out_latin1(Module& m, std::string_view bytes);
+// `format:out-str` on `count` copies of `c`, as one piece.
+void out_repeated(Module& m, char32_t c, std::size_t count);
+// `format:out-char`.
+void out_char(Module& m, char32_t c);
+// Literal text of a control string: each character is a piece of its own,
+// as if written by `format:out-char` one at a time.
+void out_literal(Module& m, const detail::String& text, std::size_t from, std::size_t count);
+
+// The built-in body of `format:out-str`: converts one piece with the active
+// case conversion and appends it to the buffer.
+void append_piece(Module& m, const detail::String& piece, std::size_t from, std::size_t count);
+
+}  // namespace tildefmt

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "runtime/object.hpp"
+
+namespace tildefmt {
+
+// The argument list of one interpreter run: a proper Scheme list whose
+// length is known, with constant-time access to the element and the tail
+// at the run's argument position (a cursor that follows the position; a
+// table of tails is built once if the position ever moves back).
+class ArgList {
+ public:
+  ArgList() : head_(Value::null()) {}
+  ArgList(Value head, std::size_t count) : head_(std::move(head)), count_(count), cursor_(head_) {}
+  // Measures `list`; throws tildefmt::Error if it is not a proper list.
+  static ArgList of(const Value& list);
+
+  std::size_t size() const noexcept { return count_; }
+  const Value& head() const noexcept { return head_; }
+  // The element at `i` (i < size()).
+  const Value& at(std::size_t i) { return detail::as<detail::Pair>(tail(i))->car; }
+  // The tail that starts at `i` (i <= size()): the list itself, not a copy.
+  const Value& tail(std::size_t i);
+
+ private:
+  Value head_;
+  std::size_t count_ = 0;
+  Value cursor_;
+  std::size_t cursor_index_ = 0;
+  std::vector<Value> tails_;
+};
+
+// The length of a proper list, or SIZE_MAX for an improper or circular one.
+std::size_t proper_list_length(const Value& list);
+
+}  // namespace tildefmt

@@ -1,0 +1,227 @@
+#include "interpreter/run.hpp"
+
+#include "core/builtins.hpp"
+#include "core/error.hpp"
+#include "core/limits.hpp"
+#include "core/messages.hpp"
+#include "core/output.hpp"
+#include "runtime/chars.hpp"
+#include "runtime/number.hpp"
+#include "tildefmt/error.hpp"
+#include "tildefmt/printer.hpp"
+
+namespace tildefmt {
+
+using detail::String;
+
+Value TextSpan::copy() const {
+  Value v = detail::new_string(length);
+  detail::as<String>(v)->append(string(), from, length);
+  return v;
+}
+
+void Params::push_back(Value v) {
+  if (size_ < k_inline) {
+    inline_[size_] = std::move(v);
+  } else {
+    more_.push_back(std::move(v));
+  }
+  ++size_;
+}
+
+void Params::clear() noexcept {
+  for (std::size_t i = 0; i < size_ && i < k_inline; ++i) inline_[i] = Value();
+  more_.clear();
+  size_ = 0;
+}
+
+std::span<const Value> Params::span() {
+  if (size_ <= k_inline) return {inline_.data(), size_};
+  flat_.assign(inline_.begin(), inline_.end());
+  flat_.insert(flat_.end(), more_.begin(), more_.end());
+  return flat_;
+}
+
+Value Params::to_list() const {
+  Value result = Value::null();
+  for (std::size_t i = size_; i-- > 0;) result = cons((*this)[i], std::move(result));
+  return result;
+}
+
+Run::Run(Module& module, const TextSpan& t, ArgList& a)
+    : m(module), text(t), control(t.string()), base(t.from), control_length(t.length), args(a) {}
+
+char32_t Run::next_char() {
+  if (pos >= control_length) raise_format_error(m, msg::illegal_format_string);
+  return char_at(pos++);
+}
+
+char32_t Run::peek_control_char() {
+  if (pos >= control_length) raise_format_error(m, msg::illegal_format_string);
+  return char_at(pos);
+}
+
+TextSpan Run::slice(std::size_t from, std::size_t to) const { return TextSpan{text.owner, base + from, to - from}; }
+
+void Run::positional_error(const char* message, std::initializer_list<Value> message_args) {
+  std::string full(message);
+  full += msg::position_suffix;
+  Value marked = detail::new_string(control_length + 3);
+  auto* s = detail::as<String>(marked);
+  s->append(control, base, pos);
+  s->append_latin1(msg::position_marker);
+  s->append(control, base + pos, control_length - pos);
+  std::vector<Value> all(message_args);
+  all.push_back(std::move(marked));
+  m.pending_position = pos;
+  raise_format_error(m, full.c_str(), all);
+}
+
+bool Run::count_param() {
+  if (params.empty()) return false;
+  const Value& first = params[0];
+  if (!is_integer(first) || is_negative(first) || params.size() != 1) {
+    positional_error(msg::one_positive_integer);
+  }
+  return true;
+}
+
+std::size_t Run::count_value() const {
+  const Value& first = params[0];
+  if (first.is_fixnum()) return static_cast<std::size_t>(first.fixnum_value());
+  // An inexact integer counts as its exact value; a count beyond what any
+  // string can hold is passed on as the largest size, which the consumer
+  // refuses before allocating.
+  Value exact = first;
+  if (!is_exact(first)) exact = string_to_number(number_to_text(first), 10);
+  if (auto v = exact_integer_value(exact)) return static_cast<std::size_t>(*v);
+  return SIZE_MAX;
+}
+
+Value Run::next_arg() {
+  if (arg_pos >= args.size()) raise_format_error(m, msg::missing_argument);
+  ++arg_pos;
+  return args.at(arg_pos - 1);
+}
+
+void Run::previous_arg() {
+  if (arg_pos == 0) raise_format_error(m, msg::missing_backward_argument);
+  --arg_pos;
+}
+
+// Past the end of the list (after ~n@*) there are no remaining arguments:
+// the empty list, and the end-of-call check reports the missing ones.
+Value Run::remaining_args() {
+  if (arg_pos >= args.size()) return Value::null();
+  return args.tail(arg_pos);
+}
+
+std::size_t Run::remaining_count() const { return arg_pos >= args.size() ? 0 : args.size() - arg_pos; }
+
+void Run::advance_arg_pos(std::size_t n) {
+  arg_pos = (n > SIZE_MAX - arg_pos) ? SIZE_MAX : arg_pos + n;
+}
+
+namespace {
+
+// Membership of a directive character in the characters recognised while
+// a clause or body is collected: the fixed ones, then the current value of
+// `format:parameter-characters`.
+bool recognised_in_collection(Module& m, char32_t c, std::u32string_view fixed) {
+  if (fixed.find(c) != std::u32string_view::npos) return true;
+  const Value* p = &m.global(Global::parameter_characters);
+  Value chr = Value::character(c);
+  while (p->is_pair()) {
+    const auto* pair = detail::as<detail::Pair>(*p);
+    if (pair->car.bits() == chr.bits()) return true;
+    p = &pair->cdr;
+  }
+  if (!p->is_null()) throw Error("append: format:parameter-characters is not a list");
+  return false;
+}
+
+struct DepthGuard {
+  Module& m;
+  explicit DepthGuard(Module& mod) : m(mod) { ++m.run_depth; }
+  ~DepthGuard() { --m.run_depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+}  // namespace
+
+std::size_t Run::execute() {
+  DepthGuard depth(m);
+  if (m.run_depth > limits::k_max_run_depth) raise_format_error(m, msg::nesting_too_deep);
+  Next next = Next::text;
+  while (true) {
+    if (next == Next::text) {
+      // Literal text up to the next tilde; written only outside a body
+      // being collected.
+      std::size_t start = pos;
+      while (pos < control_length && char_at(pos) != U'~') ++pos;
+      if (cond_depth == 0 && iter_depth == 0) out_literal(m, control, base + start, pos - start);
+      if (pos >= control_length) return arg_pos;
+      ++pos;
+      modifier = Modifier::none;
+      params.clear();
+      param_filled = false;
+      next = Next::directive;
+      continue;
+    }
+    if (next == Next::stop) return arg_pos;
+    if (pos >= control_length) {
+      out_latin1(m, "~");
+      return arg_pos;
+    }
+    char32_t c = char_at(pos);
+    if ((cond_depth > 0 && !recognised_in_collection(m, c, U"[];:@^")) ||
+        (iter_depth > 0 && !recognised_in_collection(m, c, U"{}:@^"))) {
+      next = Next::text;
+      continue;
+    }
+    ++pos;
+    next = handler_for(char_upcase(c))(*this);
+  }
+}
+
+std::size_t run_nested(Module& m, const TextSpan& text, ArgList& args) {
+  if (m.holds_builtin(Global::format_work)) {
+    Run run(m, text, args);
+    return run.execute();
+  }
+  return run_nested(m, text.copy(), args);
+}
+
+namespace {
+
+std::size_t count_result(const Value& v) {
+  if (auto n = exact_integer_value(v); n && *n >= 0) return static_cast<std::size_t>(*n);
+  if (is_exact_integer(v) && !is_negative(v)) return SIZE_MAX;
+  throw Error("format:format-work: returned " + write_string(v) + ", not an argument count");
+}
+
+}  // namespace
+
+std::size_t run_nested(Module& m, const Value& control, ArgList& args) {
+  if (m.holds_builtin(Global::format_work)) {
+    if (!control.is_string()) throw Error("string-length: not a string");
+    TextSpan text{control, 0, detail::as<String>(control)->size()};
+    Run run(m, text, args);
+    return run.execute();
+  }
+  return count_result(m.apply(m.global(Global::format_work), {control, args.head()}));
+}
+
+namespace builtins {
+
+Value format_format_work(Module& m, Args a) {
+  if (!a[0].is_string()) throw Error("string-length: not a string");
+  ArgList args = ArgList::of(a[1]);
+  TextSpan text{a[0], 0, detail::as<String>(a[0])->size()};
+  Run run(m, text, args);
+  return integer(static_cast<std::int64_t>(run.execute()));
+}
+
+}  // namespace builtins
+}  // namespace tildefmt

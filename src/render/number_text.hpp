@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/module.hpp"
+
+namespace tildefmt {
+
+// The modifier of a directive. As a Scheme value: #f, at, colon, colon-at.
+enum class Modifier : unsigned char { none, at, colon, colon_at };
+Value modifier_value(Modifier m);
+
+// `format:num->str-padded`: a number in `radix` with grouping (colon),
+// prefix (at) and padding from `params` (mincol, padchar, commachar,
+// commawidth). Errors go through format:error ("argument not a number") or
+// throw tildefmt::Error for host failures.
+Value num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
+                        const Value& radix, std::string_view prefix);
+
+// Calls `format:num->str-padded` through its global binding.
+Value call_num_to_str_padded(Module& m, Modifier modifier, const Value& number,
+                             std::span<const Value> params, const Value& radix, std::string_view prefix);
+
+}  // namespace tildefmt

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <span>
+
+#include "core/module.hpp"
+
+namespace tildefmt {
+
+// `format:pad-str`: fits `str` into a column of `width`, with `minpad` pad
+// characters when it is wider and not truncated. Arguments outside their
+// ranges (a non-string, a negative minpad with a wide text, a non-character
+// padchar) throw tildefmt::Error.
+Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, const Value& width,
+              const Value& minpad, const Value& padchar);
+
+// Calls `format:pad-str` through its global binding.
+Value call_pad_str(Module& m, const Value& str, bool truncate, bool pad_left, const Value& width,
+                   const Value& minpad, const Value& padchar);
+
+// `format:obj->str-padded` with the option list decoded into flags and the
+// parameters as a span. Reaches `obj->string` and `format:pad-str` through
+// their bindings.
+Value obj_to_str_padded(Module& m, bool pad_left, const Value& obj, bool slashify, bool readproof,
+                        std::span<const Value> params);
+
+// Calls `format:obj->str-padded` through its global binding (the direct
+// path while it is the built-in one; otherwise with the option and
+// parameter lists built).
+Value call_obj_to_str_padded(Module& m, bool pad_left, const Value& obj, bool slashify, bool readproof,
+                             std::span<const Value> params);
+
+}  // namespace tildefmt

@@ -1,0 +1,362 @@
+#include <cstring>
+#include <unordered_set>
+
+#include "runtime/object.hpp"
+#include "runtime/port.hpp"
+#include "runtime/utf8.hpp"
+#include "tildefmt/error.hpp"
+
+namespace tildefmt {
+namespace detail {
+
+namespace {
+
+// Work list for destroy(): the common case (a chain of pairs) uses only
+// `next`; the vector grows only when an object owns several dead children.
+struct DeadObjects {
+  Object* next = nullptr;
+  std::vector<Object*> more;
+
+  void drop(Value& v) noexcept {
+    if (!v.is_heap()) return;
+    Object* o = v.object();
+    v.detach();
+    if (o->immortal || --o->refcount != 0) return;
+    if (next == nullptr) {
+      next = o;
+    } else {
+      more.push_back(o);
+    }
+  }
+  Object* pop() noexcept {
+    Object* o = next;
+    if (o != nullptr) {
+      next = nullptr;
+      return o;
+    }
+    if (more.empty()) return nullptr;
+    o = more.back();
+    more.pop_back();
+    return o;
+  }
+};
+
+template <typename T>
+void free_object(Object* o) noexcept {
+  std::unique_ptr<T> owner(static_cast<T*>(o));
+}
+
+}  // namespace
+
+void destroy(Object* object) noexcept {
+  DeadObjects dead;
+  dead.next = object;
+  while (Object* o = dead.pop()) {
+    switch (o->kind) {
+      case ObjectKind::pair: {
+        auto* p = static_cast<Pair*>(o);
+        dead.drop(p->car);
+        dead.drop(p->cdr);
+        free_object<Pair>(o);
+        break;
+      }
+      case ObjectKind::vector: {
+        auto* v = static_cast<Vector*>(o);
+        for (Value& item : v->items) dead.drop(item);
+        free_object<Vector>(o);
+        break;
+      }
+      case ObjectKind::string: free_object<String>(o); break;
+      case ObjectKind::symbol: free_object<Symbol>(o); break;
+      case ObjectKind::bignum: free_object<Bignum>(o); break;
+      case ObjectKind::ratnum: free_object<Ratnum>(o); break;
+      case ObjectKind::flonum: free_object<Flonum>(o); break;
+      case ObjectKind::procedure: free_object<Procedure>(o); break;
+      case ObjectKind::port: free_object<Port>(o); break;
+    }
+  }
+}
+
+void String::widen() {
+  if (is_wide) return;
+  wide.reserve(narrow.capacity());
+  for (unsigned char b : narrow) wide.push_back(b);
+  std::string().swap(narrow);
+  is_wide = true;
+}
+
+void String::set(std::size_t i, char32_t c) {
+  if (!is_wide && c > 0xFF) widen();
+  if (is_wide) {
+    wide[i] = c;
+  } else {
+    narrow[i] = static_cast<char>(c);
+  }
+}
+
+void String::push_back(char32_t c) {
+  if (!is_wide && c > 0xFF) widen();
+  if (is_wide) {
+    wide.push_back(c);
+  } else {
+    narrow.push_back(static_cast<char>(c));
+  }
+}
+
+void String::append(const String& other, std::size_t from, std::size_t count) {
+  if (count == 0) return;
+  if (!other.is_wide) {
+    if (is_wide) {
+      wide.reserve(wide.size() + count);
+      for (std::size_t i = 0; i < count; ++i) wide.push_back(static_cast<unsigned char>(other.narrow[from + i]));
+    } else {
+      narrow.append(other.narrow, from, count);
+    }
+    return;
+  }
+  if (!is_wide) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (other.wide[from + i] > 0xFF) {
+        widen();
+        break;
+      }
+    }
+  }
+  if (is_wide) {
+    wide.append(other.wide, from, count);
+  } else {
+    narrow.reserve(narrow.size() + count);
+    for (std::size_t i = 0; i < count; ++i) narrow.push_back(static_cast<char>(other.wide[from + i]));
+  }
+}
+
+void String::append_latin1(std::string_view bytes) {
+  if (is_wide) {
+    wide.reserve(wide.size() + bytes.size());
+    for (unsigned char b : bytes) wide.push_back(b);
+  } else {
+    narrow.append(bytes);
+  }
+}
+
+void String::append_repeated(char32_t c, std::size_t count) {
+  if (!is_wide && c > 0xFF) widen();
+  if (is_wide) {
+    wide.append(count, c);
+  } else {
+    narrow.append(count, static_cast<char>(c));
+  }
+}
+
+void String::reserve(std::size_t n) {
+  if (is_wide) {
+    wide.reserve(n);
+  } else {
+    narrow.reserve(n);
+  }
+}
+
+std::string String::to_utf8(std::size_t from, std::size_t count) const {
+  std::string out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) utf8_append(out, at(from + i));
+  return out;
+}
+
+std::string String::to_utf8() const { return to_utf8(0, size()); }
+
+Port::Port(std::unique_ptr<PortImpl> p) noexcept : Object(ObjectKind::port), impl(std::move(p)) {}
+Port::~Port() = default;
+
+Value new_string() { return make_object<String>(); }
+
+Value new_string(std::size_t reserve) {
+  Value v = make_object<String>();
+  as<String>(v)->reserve(reserve);
+  return v;
+}
+
+Value latin1_string(std::string_view bytes) {
+  Value v = make_object<String>();
+  as<String>(v)->narrow.assign(bytes);
+  return v;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+Value::Type Value::type() const noexcept {
+  if (is_fixnum()) return Type::fixnum;
+  if (is_char()) return Type::character;
+  if (!is_heap()) {
+    switch (bits_) {
+      case k_false_bits:
+      case k_true_bits: return Type::boolean;
+      case k_null_bits: return Type::null;
+      case k_eof_bits: return Type::eof;
+      default: return Type::unspecified;
+    }
+  }
+  switch (object()->kind) {
+    case ObjectKind::pair: return Type::pair;
+    case ObjectKind::vector: return Type::vector;
+    case ObjectKind::string: return Type::string;
+    case ObjectKind::symbol: return Type::symbol;
+    case ObjectKind::bignum: return Type::bignum;
+    case ObjectKind::ratnum: return Type::ratnum;
+    case ObjectKind::flonum: return Type::flonum;
+    case ObjectKind::procedure: return Type::procedure;
+    case ObjectKind::port: return Type::port;
+  }
+  return Type::unspecified;
+}
+
+Value integer(std::int64_t n) {
+  if (n >= Value::k_fixnum_min && n <= Value::k_fixnum_max) return Value::fixnum(n);
+  Value v = make_object<Bignum>();
+  mpz_set_si(as<Bignum>(v)->z, static_cast<long>(n));
+  return v;
+}
+
+Value real(double d) { return make_object<Flonum>(d); }
+
+Value character(char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    throw Error("integer->char: not a valid character code: " + std::to_string(static_cast<std::uint32_t>(c)));
+  }
+  return Value::character(c);
+}
+
+Value make_string(std::string_view utf8) {
+  Value v = make_object<String>();
+  String* s = as<String>(v);
+  s->narrow.reserve(utf8.size());
+  utf8_decode(utf8, [s](char32_t c) { s->push_back(c); });
+  return v;
+}
+
+Value cons(Value a, Value d) { return make_object<Pair>(std::move(a), std::move(d)); }
+
+Value list(std::span<const Value> items) {
+  Value result = Value::null();
+  for (auto it = items.rbegin(); it != items.rend(); ++it) result = cons(*it, std::move(result));
+  return result;
+}
+
+Value list(std::initializer_list<Value> items) { return list(std::span<const Value>(items.begin(), items.size())); }
+
+Value vector(std::span<const Value> items) {
+  return make_object<Vector>(std::vector<Value>(items.begin(), items.end()));
+}
+
+namespace {
+[[noreturn]] void wrong_type(const char* who, const char* what) {
+  throw Error(std::string(who) + ": not a " + what);
+}
+}  // namespace
+
+const Value& car(const Value& p) {
+  if (!p.is_pair()) wrong_type("car", "pair");
+  return as<Pair>(p)->car;
+}
+
+const Value& cdr(const Value& p) {
+  if (!p.is_pair()) wrong_type("cdr", "pair");
+  return as<Pair>(p)->cdr;
+}
+
+void set_car(const Value& p, Value v) {
+  if (!p.is_pair()) wrong_type("set-car!", "pair");
+  as<Pair>(p)->car = std::move(v);
+}
+
+void set_cdr(const Value& p, Value v) {
+  if (!p.is_pair()) wrong_type("set-cdr!", "pair");
+  as<Pair>(p)->cdr = std::move(v);
+}
+
+std::string string_utf8(const Value& v) {
+  if (v.is_string()) return as<String>(v)->to_utf8();
+  if (v.is_symbol()) return as<Symbol>(v)->name;
+  wrong_type("string_utf8", "string or symbol");
+}
+
+std::size_t string_length(const Value& s) {
+  if (!s.is_string()) wrong_type("string-length", "string");
+  return as<String>(s)->size();
+}
+
+namespace {
+
+bool eqv_numbers(const Value& a, const Value& b) {
+  if (a.is_fixnum() || b.is_fixnum()) return a.bits() == b.bits();
+  auto ka = a.object()->kind;
+  if (ka != b.object()->kind) return false;
+  switch (ka) {
+    case ObjectKind::bignum: return mpz_cmp(as<Bignum>(a)->z, as<Bignum>(b)->z) == 0;
+    case ObjectKind::ratnum: return mpq_equal(as<Ratnum>(a)->q, as<Ratnum>(b)->q) != 0;
+    case ObjectKind::flonum: {
+      double x = as<Flonum>(a)->d;
+      double y = as<Flonum>(b)->d;
+      return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: return false;
+  }
+}
+
+struct PairHash {
+  std::size_t operator()(const std::pair<std::uintptr_t, std::uintptr_t>& p) const noexcept {
+    return std::hash<std::uintptr_t>()(p.first) * 31 + std::hash<std::uintptr_t>()(p.second);
+  }
+};
+
+}  // namespace
+
+bool equal(const Value& a0, const Value& b0) {
+  // Explicit stack of value pairs still to compare. Pairs of containers
+  // already under comparison are assumed equal, which makes the walk
+  // terminate on circular data.
+  std::vector<std::pair<Value, Value>> todo;
+  std::unordered_set<std::pair<std::uintptr_t, std::uintptr_t>, PairHash> seen;
+  todo.emplace_back(a0, b0);
+  while (!todo.empty()) {
+    auto [a, b] = std::move(todo.back());
+    todo.pop_back();
+    if (eq(a, b)) continue;
+    if (a.is_number() && b.is_number()) {
+      if (!eqv_numbers(a, b)) return false;
+      continue;
+    }
+    if (!a.is_heap() || !b.is_heap() || a.object()->kind != b.object()->kind) return false;
+    switch (a.object()->kind) {
+      case ObjectKind::string: {
+        auto* x = as<String>(a);
+        auto* y = as<String>(b);
+        if (x->size() != y->size()) return false;
+        for (std::size_t i = 0; i < x->size(); ++i) {
+          if (x->at(i) != y->at(i)) return false;
+        }
+        break;
+      }
+      case ObjectKind::pair: {
+        if (!seen.emplace(a.bits(), b.bits()).second) break;
+        todo.emplace_back(as<Pair>(a)->cdr, as<Pair>(b)->cdr);
+        todo.emplace_back(as<Pair>(a)->car, as<Pair>(b)->car);
+        break;
+      }
+      case ObjectKind::vector: {
+        auto& x = as<Vector>(a)->items;
+        auto& y = as<Vector>(b)->items;
+        if (x.size() != y.size()) return false;
+        if (!seen.emplace(a.bits(), b.bits()).second) break;
+        for (std::size_t i = x.size(); i-- > 0;) todo.emplace_back(x[i], y[i]);
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tildefmt

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "support/test_support.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+struct LiteralCase {
+  const char* control;
+  const char* expected;
+};
+
+TEST(FormatEntry, LiteralTextAndTrailingTilde) {
+  const LiteralCase cases[] = {
+      {"", ""}, {"abc", "abc"}, {"abc~", "abc~"}, {"abc~:", "abc~"}, {"abc~,", "abc~"},
+      {"~", "~"}, {"x~:@", "x~"}, {"é~", "é~"},
+  };
+  Runtime rt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    Outcome o = run_format(rt, c.control);
+    EXPECT_TRUE(o.ok) << o.diagnostic;
+    EXPECT_EQ(o.output, c.expected);
+    EXPECT_EQ(o.diagnostic, "");
+  }
+}
+
+TEST(FormatEntry, UnknownDirectiveIsReportedWithMarker) {
+  Runtime rt;
+  Outcome o = run_format(rt, "ab~zcd");
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.error, "format: error in argument parsing");
+  EXPECT_EQ(o.diagnostic, "FORMAT: unknown control character `z', POS: \"ab~z<--cd\", ARGS: (#f \"ab~zcd\")\n");
+}
+
+TEST(FormatEntry, StringDestinationAppendsWithoutChangingIt) {
+  Runtime rt;
+  Value dest = make_string("x=");
+  Value result = rt.call("format", {dest, make_string("abc")});
+  EXPECT_EQ(string_utf8(result), "x=abc");
+  EXPECT_EQ(string_utf8(dest), "x=");
+}
+
+TEST(FormatEntry, PortDestinationReceivesOutput) {
+  Runtime rt;
+  Value port = open_output_string();
+  Value result = rt.call("format", {port, make_string("abc")});
+  EXPECT_TRUE(eq(result, Value::boolean(true)));
+  EXPECT_EQ(get_output_string(port), "abc");
+  rt.set_current_output_port(port);
+  rt.call("format", {Value::boolean(true), make_string("def")});
+  EXPECT_EQ(get_output_string(port), "abcdef");
+}
+
+}  // namespace
+}  // namespace tildefmt::testing

@@ -1,0 +1,37 @@
+#include "support/test_support.hpp"
+
+namespace tildefmt::testing {
+
+std::vector<Value> read_all(std::string_view text) {
+  // The reader takes exactly one datum, so read the sequence as a list.
+  if (text.find_first_not_of(" \t\n") == std::string_view::npos) return {};
+  std::string wrapped = "(" + std::string(text) + "\n)";
+  std::vector<Value> items;
+  for (Value p = read(wrapped); p.is_pair(); p = cdr(p)) items.push_back(car(p));
+  return items;
+}
+
+Outcome run_format(Runtime& rt, std::string_view control, std::string_view args_data, const Value& destination) {
+  Value saved_error = rt.current_error_port();
+  Value err = open_output_string();
+  rt.set_current_error_port(err);
+  std::vector<Value> call{destination, make_string(control)};
+  for (Value& v : read_all(args_data)) call.push_back(v);
+  Outcome o;
+  try {
+    Value result = rt.call("format", call);
+    o.ok = true;
+    o.output = result.is_string() ? string_utf8(result) : write_string(result);
+  } catch (const Error& e) {
+    o.error = e.what();
+  }
+  o.diagnostic = get_output_string(err);
+  rt.set_current_error_port(saved_error);
+  return o;
+}
+
+std::string diagnostic_line(std::string_view message, std::string_view args_text) {
+  return "FORMAT: " + std::string(message) + ", ARGS: " + std::string(args_text) + "\n";
+}
+
+}  // namespace tildefmt::testing

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tildefmt/tildefmt.hpp"
+
+namespace tildefmt::testing {
+
+// What one `format` call did: its result (as `write` text, or the bare text
+// of a string result), what reached the error port, and the host error's
+// message if one was signalled.
+struct Outcome {
+  bool ok = false;
+  std::string output;      // the string result's text, or "#t" etc.
+  std::string diagnostic;  // everything written to the error port
+  std::string error;       // host error message, empty when none
+};
+
+// Reads `args_data` as a sequence of data ("1 \"x\" (a b)") with
+// tildefmt::read and calls (format DESTINATION CONTROL ARGS...) with a
+// string port as the error port. `destination` defaults to #f.
+Outcome run_format(Runtime& rt, std::string_view control, std::string_view args_data = "",
+                   const Value& destination = Value::boolean(false));
+
+// The data of `text` as a vector: each datum read in turn.
+std::vector<Value> read_all(std::string_view text);
+
+// The diagnostic line that `format:error` writes for `message` (already
+// rendered) when the call's arguments render as `args_text`.
+std::string diagnostic_line(std::string_view message, std::string_view args_text);
+
+}  // namespace tildefmt::testing
