@@ -47,6 +47,7 @@ class Runtime {
   Value call(std::string_view name, std::initializer_list<Value> args);
   /// Applies a procedure value.
   Value apply(const Value& procedure, std::span<const Value> args);
+  Value apply(const Value& procedure, std::initializer_list<Value> args);
 
   /// `(format #f control args ...)` as UTF-8 text.
   ///

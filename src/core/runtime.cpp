@@ -48,6 +48,10 @@ Value Runtime::apply(const Value& procedure, std::span<const Value> args) {
   return guarded([&] { return module_->apply(procedure, args); });
 }
 
+Value Runtime::apply(const Value& procedure, std::initializer_list<Value> args) {
+  return apply(procedure, std::span<const Value>(args.begin(), args.size()));
+}
+
 std::string Runtime::format(std::string_view control, std::span<const Value> args) {
   std::vector<Value> all{Value::boolean(false), make_string(control)};
   all.insert(all.end(), args.begin(), args.end());
