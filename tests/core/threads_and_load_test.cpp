@@ -30,6 +30,9 @@ std::string workload(Runtime& rt, int i) {
 }
 
 TEST(Load, ManyCallsKeepMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator hides heap figures; LeakSanitizer checks this build";
+#endif
   Runtime rt;
   rt.set_current_error_port(open_output_callback([](std::string_view) {}));
   for (int i = 0; i < 2000; ++i) workload(rt, i);
