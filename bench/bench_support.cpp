@@ -1,6 +1,10 @@
 #include "bench_support.hpp"
 
+#include <gmp.h>
+
 #include <algorithm>
+
+#include "runtime/object.hpp"
 
 namespace tildefmt::bench {
 
@@ -73,7 +77,14 @@ std::string big_integer_digits(std::size_t digits) {
   return s;
 }
 
-Value big_integer(std::size_t digits) { return read(big_integer_digits(digits)); }
+Value big_integer(std::size_t digits) {
+  if (digits < 20) return integer(std::stoll(big_integer_digits(digits)));
+  // Twenty digits and more never fit a fixnum, so the bignum is already in
+  // normal form.
+  Value v = detail::make_object<detail::Bignum>();
+  mpz_set_str(detail::as<detail::Bignum>(v)->z, big_integer_digits(digits).c_str(), 10);
+  return v;
+}
 
 std::string group_thousands(std::string_view digits) {
   std::string out;

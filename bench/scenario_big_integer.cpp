@@ -24,7 +24,7 @@ void mpz_get_str_row(benchmark::State& state) {
   time_peer(
       state,
       [&] {
-        std::string out(mpz_sizeinbase(z, 10) + 1, '\0');
+        std::string out(mpz_sizeinbase(z, 10) + 2, '\0');
         mpz_get_str(out.data(), 10, z);
         out.resize(std::char_traits<char>::length(out.c_str()));
         return out;

@@ -36,6 +36,10 @@ def load_runs(path):
     return data.get("context", {}), runs, errors
 
 
+def error_text(message):
+    return "ERROR: " + (message if len(message) <= 40 else message[:37] + "...")
+
+
 def split(name):
     parts = name.split("/")
     n = int(parts[2]) if len(parts) > 2 else None
@@ -98,11 +102,11 @@ def main():
             continue
         t = time_of(name)
         peers = [p for p in names if split(p)[0] == scenario and split(p)[2] == n and split(p)[1] != "tildefmt"]
-        shown = fmt_time(t) if t is not None else "ERROR: " + errors.get(name, "?")
+        shown = fmt_time(t) if t is not None else error_text(errors.get(name, "?"))
         for i, p in enumerate(peers or [None]):
             pt = time_of(p) if p else None
             ratio = f"{t / pt:.2f}" if t is not None and pt else ""
-            peer_time = fmt_time(pt) if pt is not None else ("ERROR: " + errors.get(p, "?") if p else "")
+            peer_time = fmt_time(pt) if pt is not None else (error_text(errors.get(p, "?")) if p else "")
             rows.append([scenario if i == 0 else "", fmt_n(n) if i == 0 else "", shown if i == 0 else "",
                          split(p)[1] if p else "", peer_time, ratio])
     print_table(["scenario", "n", "tildefmt", "peer", "peer time", "tildefmt/peer"], rows)
@@ -133,7 +137,7 @@ def main():
         mrows = []
         for m in memory:
             if "error" in m:
-                mrows.append([m["scenario"], m["row"], fmt_n(m["n"]), "ERROR: " + m["error"], "", ""])
+                mrows.append([m["scenario"], m["row"], fmt_n(m["n"]), error_text(m["error"]), "", ""])
             else:
                 mrows.append([m["scenario"], m["row"], fmt_n(m["n"]), f"{m['output_bytes']:,}",
                               f"{m['peak_bytes']:,}", f"{m['peak_bytes'] / m['output_bytes']:.2f}"])
