@@ -1,11 +1,53 @@
-// PLACEHOLDER: replaced by the real implementation.
+// The number directives: integers in a radix with padding, grouping and
+// prefix (~D ~B ~O ~X ~R), and the plain decimal text of a number
+// (~$ ~E ~F ~G).
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/messages.hpp"
+#include "core/output.hpp"
 #include "interpreter/handlers.hpp"
-#include "tildefmt/error.hpp"
+#include "render/number_text.hpp"
+#include "runtime/number.hpp"
+
 namespace tildefmt::handlers {
-Next d_directive(Run&) { throw Error("not yet implemented: d_directive"); }
-Next b_directive(Run&) { throw Error("not yet implemented: b_directive"); }
-Next o_directive(Run&) { throw Error("not yet implemented: o_directive"); }
-Next x_directive(Run&) { throw Error("not yet implemented: x_directive"); }
-Next r_directive(Run&) { throw Error("not yet implemented: r_directive"); }
-Next plain_number(Run&) { throw Error("not yet implemented: plain_number"); }
+
+namespace {
+
+Next radix_directive(Run& r, std::int64_t radix, std::string_view prefix) {
+  Value arg = r.next_arg();
+  out_str(r.m, call_num_to_str_padded(r.m, r.modifier, arg, r.params.span(), Value::fixnum(radix), prefix));
+  return Next::text;
 }
+
+}  // namespace
+
+Next d_directive(Run& r) { return radix_directive(r, 10, "#d"); }
+
+Next b_directive(Run& r) { return radix_directive(r, 2, "#b"); }
+
+Next o_directive(Run& r) { return radix_directive(r, 8, "#o"); }
+
+Next x_directive(Run& r) { return radix_directive(r, 16, "#x"); }
+
+// The first parameter is the radix; the rendering parameters follow it.
+// There is no form without a radix, so the check comes before the argument.
+Next r_directive(Run& r) {
+  if (r.params.empty()) r.positional_error(msg::r_not_implemented);
+  Value arg = r.next_arg();
+  std::span<const Value> params = r.params.span();
+  out_str(r.m, call_num_to_str_padded(r.m, r.modifier, arg, params.subspan(1), params[0], "#r"));
+  return Next::text;
+}
+
+// Parameters and modifiers are not looked at; a value that is not a number
+// is refused by `number->string` as a host error.
+Next plain_number(Run& r) {
+  Value arg = r.next_arg();
+  out_str(r.m, number_to_string(arg));
+  return Next::text;
+}
+
+}  // namespace tildefmt::handlers

@@ -1,17 +1,159 @@
-// PLACEHOLDER: replaced by the real implementation.
+// The text and layout directives: objects (~A ~S), characters (~C), plural
+// suffixes (~P), pretty-printing (~Y), the flush request (~!), the count
+// directives (~% ~& ~| ~_ ~~ ~T) and tilde-newline.
+
+#include <optional>
+#include <string>
+
+#include "core/builtins.hpp"
+#include "core/limits.hpp"
+#include "core/messages.hpp"
+#include "core/output.hpp"
 #include "interpreter/handlers.hpp"
+#include "render/object_printer.hpp"
+#include "render/padding.hpp"
+#include "runtime/chars.hpp"
+#include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
+#include "tildefmt/printer.hpp"
+
 namespace tildefmt::handlers {
-Next a_directive(Run&) { throw Error("not yet implemented: a_directive"); }
-Next s_directive(Run&) { throw Error("not yet implemented: s_directive"); }
-Next c_directive(Run&) { throw Error("not yet implemented: c_directive"); }
-Next p_directive(Run&) { throw Error("not yet implemented: p_directive"); }
-Next y_directive(Run&) { throw Error("not yet implemented: y_directive"); }
-Next bang(Run&) { throw Error("not yet implemented: bang"); }
-Next newlines(Run&) { throw Error("not yet implemented: newlines"); }
-Next page(Run&) { throw Error("not yet implemented: page"); }
-Next spaces(Run&) { throw Error("not yet implemented: spaces"); }
-Next tildes(Run&) { throw Error("not yet implemented: tildes"); }
-Next tabs(Run&) { throw Error("not yet implemented: tabs"); }
-Next tilde_newline(Run&) { throw Error("not yet implemented: tilde_newline"); }
+
+namespace {
+
+bool pads_left(Modifier m) { return m == Modifier::at || m == Modifier::colon_at; }
+
+// The count of a count directive, refused before anything is allocated when
+// no string could hold that many characters.
+std::size_t checked_count(Run& r) {
+  std::size_t n = r.count_value();
+  if (n > limits::k_max_string_length) {
+    throw Error("make-string: length " + number_to_text(r.params[0]) + " exceeds the limit of " +
+                std::to_string(limits::k_max_string_length) + " characters");
+  }
+  return n;
 }
+
+// The count of a count directive: none for no parameters.
+std::optional<std::size_t> directive_count(Run& r) {
+  if (!r.count_param()) return std::nullopt;
+  return checked_count(r);
+}
+
+// One character without a count, one string of `count` characters with
+// one: the case conversion sees either as a single piece.
+Next write_repeated(Run& r, char32_t c, std::optional<std::size_t> count) {
+  if (!count) {
+    out_char(r.m, c);
+  } else if (*count > 0) {
+    out_repeated(r.m, c, *count);
+  }
+  return Next::text;
+}
+
+// `format:form-feed` and `format:tab` are read at each use, so a program
+// may rebind them; they must still hold characters.
+char32_t character_global(Run& r, Global g) {
+  const Value& v = r.m.global(g);
+  if (!v.is_char()) throw Error(std::string(global_name(g)) + ": not a character: " + write_string(v));
+  return v.char_value();
+}
+
+Next object_directive(Run& r, bool slashify) {
+  bool pad_left = pads_left(r.modifier);
+  Value arg = r.next_arg();
+  bool readproof = r.modifier == Modifier::colon;
+  out_str(r.m, call_obj_to_str_padded(r.m, pad_left, arg, slashify, readproof, r.params.span()));
+  return Next::text;
+}
+
+// `integer->char` on the count of ~C.
+char32_t code_to_char(Run& r) {
+  std::size_t code = r.count_value();
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    throw Error("integer->char: not a valid character code: " + number_to_text(r.params[0]));
+  }
+  return static_cast<char32_t>(code);
+}
+
+}  // namespace
+
+Next a_directive(Run& r) { return object_directive(r, false); }
+
+Next s_directive(Run& r) { return object_directive(r, true); }
+
+Next c_directive(Run& r) {
+  Value ch = r.count_param() ? Value::character(code_to_char(r)) : r.next_arg();
+  if (!ch.is_char()) r.positional_error(msg::c_expects_character);
+  if (r.modifier == Modifier::at) {
+    out_str(r.m, call_obj_to_string(r.m, ch, true, false));
+  } else {
+    out_char(r.m, ch.char_value());
+  }
+  return Next::text;
+}
+
+Next p_directive(Run& r) {
+  bool colon = r.modifier == Modifier::colon || r.modifier == Modifier::colon_at;
+  if (colon) r.previous_arg();
+  Value arg = r.next_arg();
+  if (!arg.is_number()) r.positional_error(msg::p_expects_number);
+  bool y_form = pads_left(r.modifier);
+  if (numbers_equal(arg, Value::fixnum(1))) {
+    if (y_form) out_latin1(r.m, "y");
+  } else {
+    out_latin1(r.m, y_form ? "ies" : "s");
+  }
+  return Next::text;
+}
+
+// The pretty-printed text goes straight to the current output port through
+// `format:pp`, outside the buffer; a string result has nowhere to put it.
+Next y_directive(Run& r) {
+  if (r.m.global(Global::destination).is_false()) r.positional_error(msg::y_string_output);
+  Value arg = r.next_arg();
+  if (r.m.holds_builtin(Global::pp)) {
+    const Value args[] = {arg};
+    builtins::format_pp(r.m, args);
+  } else {
+    r.m.apply(r.m.global(Global::pp), {arg});
+  }
+  return Next::text;
+}
+
+Next bang(Run& r) {
+  r.m.set_global(Global::flush_output, Value::boolean(true));
+  return Next::text;
+}
+
+Next newlines(Run& r) { return write_repeated(r, U'\n', directive_count(r)); }
+
+Next page(Run& r) {
+  auto count = directive_count(r);
+  return write_repeated(r, character_global(r, Global::form_feed), count);
+}
+
+Next spaces(Run& r) { return write_repeated(r, U' ', directive_count(r)); }
+
+Next tildes(Run& r) { return write_repeated(r, U'~', directive_count(r)); }
+
+Next tabs(Run& r) {
+  auto count = directive_count(r);
+  return write_repeated(r, character_global(r, Global::tab), count);
+}
+
+// A tilde at the end of a line joins the next line: the newline and the
+// whitespace after it are dropped (`:` keeps the whitespace, `@` keeps one
+// newline). The last character of the text is never skipped.
+Next tilde_newline(Run& r) {
+  if (r.modifier == Modifier::at) out_char(r.m, U'\n');
+  while (r.pos < r.control_length) {
+    char32_t c = r.peek_control_char();
+    if (!char_whitespace(c) || r.pos == r.control_length - 1) break;
+    r.next_char();
+    if (r.modifier == Modifier::colon) out_char(r.m, c);
+  }
+  return Next::text;
+}
+
+}  // namespace tildefmt::handlers
