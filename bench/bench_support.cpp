@@ -121,8 +121,19 @@ Value records_list(const std::vector<Record>& rs) {
 std::string describe_mismatch(std::string_view got, std::string_view expected) {
   std::size_t at = 0;
   while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  // Control characters are shown escaped so the row stays on one line.
   auto excerpt = [at](std::string_view s) {
-    return std::string(s.substr(at, 24));
+    std::string out;
+    for (char c : s.substr(at, 24)) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        out += '?';
+      } else {
+        out.push_back(c);
+      }
+    }
+    return out;
   };
   return "output differs at byte " + std::to_string(at) + " (length " + std::to_string(got.size()) +
          ", expected " + std::to_string(expected.size()) + "): got \"" + excerpt(got) + "\", expected \"" +
