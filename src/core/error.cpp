@@ -73,8 +73,8 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
 
 [[noreturn]] void report(Module& m, const Value& message, std::span<const Value> message_args,
                          std::optional<std::size_t> position) {
-  Value saved_continuation = m.global(Global::error_continuation);
-  Value saved_args = m.global(Global::args);
+  Value saved_continuation = m.escape_value();
+  Value saved_args = m.call_args_value();
   Details d = write_diagnostic(m, message, message_args, saved_args, position);
   try {
     m.apply(m.global(Global::abort), std::span<const Value>());

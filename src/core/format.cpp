@@ -13,11 +13,17 @@ namespace tildefmt {
 
 namespace {
 
-// Marks the call's escape continuation dead when the call is over, so a
-// program that keeps it gets a clear error instead of a jump into nothing.
-struct EscapeExtent {
-  detail::EscapeState& state;
-  ~EscapeExtent() { state.live = false; }
+// Ends the call's bookkeeping however the call ends; its escape
+// continuation is dead from then on, so a program that kept it gets a clear
+// error instead of a jump into nothing.
+struct CallScope {
+  Module& m;
+  std::uint64_t call;
+  std::span<const Value> args;
+  CallScope(Module& mod, std::span<const Value> a) : m(mod), call(mod.begin_call(a)), args(a) {}
+  ~CallScope() { m.end_call(call, args); }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
 };
 
 Value resolve_destination(Module& m, const Value& destination) {
@@ -59,7 +65,7 @@ Value deliver(Module& m) {
   return buffer;
 }
 
-Value run_call(Module& m, std::span<const Value> a, const Value& all) {
+Value run_call(Module& m, std::span<const Value> a) {
   if (a.size() < 2) raise_format_error(m, msg::not_enough_arguments);
   m.set_global(Global::destination, resolve_destination(m, a[0]));
   const Value& control = a[1];
@@ -67,8 +73,7 @@ Value run_call(Module& m, std::span<const Value> a, const Value& all) {
   m.reset_output_buffer();
   m.set_global(Global::flush_output, Value::boolean(false));
   m.set_global(Global::case_conversion, Value::boolean(false));
-  // The arguments proper are the tail of the list stored in format:args.
-  ArgList args(cdr(cdr(all)), a.size() - 2);
+  ArgList args(a.subspan(2));
   std::size_t consumed = run_nested(m, control, args);
   report_count_mismatch(m, consumed, a.size() - 2);
   return deliver(m);
@@ -79,16 +84,11 @@ Value run_call(Module& m, std::span<const Value> a, const Value& all) {
 namespace builtins {
 
 Value format_format(Module& m, Args a) {
-  std::shared_ptr<detail::EscapeState> state;
-  Value continuation = m.make_escape(state);
-  EscapeExtent extent{*state};
-  m.set_global(Global::error_continuation, continuation);
-  Value all = list(a);
-  m.set_global(Global::args, all);
+  CallScope scope(m, a);
   try {
-    return run_call(m, a, all);
+    return run_call(m, a);
   } catch (EscapeUnwind& unwind) {
-    if (unwind.target != state) throw;
+    if (unwind.call != scope.call) throw;
     return unwind.value;
   }
 }

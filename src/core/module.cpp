@@ -166,6 +166,7 @@ void Module::load_module() {
 const Value* Module::lookup(std::string_view name) const {
   auto it = index_.find(std::string(name));
   if (it == index_.end()) return nullptr;
+  if (it->second < k_global_count) materialize(static_cast<Global>(it->second));
   return &slots_[it->second];
 }
 
@@ -183,6 +184,10 @@ void Module::set(std::string_view name, Value v) {
     builtin_bits_.push_back(0);
     names_.push_back(key);
     index_.emplace(std::move(key), slots_.size() - 1);
+    return;
+  }
+  if (it->second < k_global_count) {
+    set_global(static_cast<Global>(it->second), std::move(v));
     return;
   }
   slots_[it->second] = std::move(v);
@@ -215,12 +220,62 @@ detail::String& Module::output_for_append() {
 
 void Module::reset_output_buffer() { set_global(Global::output_buffer, empty_buffer()); }
 
-Value Module::make_escape(std::shared_ptr<detail::EscapeState>& state) {
-  state = std::make_shared<detail::EscapeState>();
-  state->id = next_escape_id_++;
-  Value proc = detail::make_object<detail::Procedure>(detail::Procedure::Form::escape, "escape");
-  detail::as<detail::Procedure>(proc)->escape = state;
-  return proc;
+void Module::set_global(Global g, Value v) {
+  if (g == Global::args) args_pending_ = false;
+  if (g == Global::error_continuation) escape_pending_ = false;
+  slots_[static_cast<std::size_t>(g)] = std::move(v);
+}
+
+std::uint64_t Module::begin_call(std::span<const Value> args) {
+  std::uint64_t call = next_call_++;
+  running_calls_.push_back(call);
+  escape_pending_ = true;
+  pending_escape_ = call;
+  args_pending_ = true;
+  pending_args_ = args;
+  return call;
+}
+
+void Module::end_call(std::uint64_t call, std::span<const Value> args) {
+  running_calls_.pop_back();
+  // The call's argument list outlives the call as format:args: keep the
+  // values, not the caller's span.
+  if (args_pending_ && pending_args_.data() == args.data() && pending_args_.size() == args.size()) {
+    last_args_.assign(args.begin(), args.end());
+    pending_args_ = last_args_;
+  }
+  (void)call;
+}
+
+bool Module::call_is_running(std::uint64_t call) const {
+  for (std::uint64_t c : running_calls_) {
+    if (c == call) return true;
+  }
+  return false;
+}
+
+void Module::materialize(Global g) const {
+  if (g == Global::args && args_pending_) {
+    args_pending_ = false;
+    slots_[static_cast<std::size_t>(g)] = list(pending_args_);
+  } else if (g == Global::error_continuation && escape_pending_) {
+    escape_pending_ = false;
+    Value proc = detail::make_object<detail::Procedure>(detail::Procedure::Form::escape, "escape");
+    auto* p = detail::as<detail::Procedure>(proc);
+    p->escape_owner = this;
+    p->escape_call = pending_escape_;
+    slots_[static_cast<std::size_t>(g)] = std::move(proc);
+  }
+}
+
+Value Module::call_args_value() const {
+  materialize(Global::args);
+  return global(Global::args);
+}
+
+Value Module::escape_value() const {
+  materialize(Global::error_continuation);
+  return global(Global::error_continuation);
 }
 
 namespace {
@@ -244,9 +299,11 @@ Value Module::apply(const Value& procedure, std::span<const Value> args) {
     }
     case detail::Procedure::Form::native: return p.native(args);
     case detail::Procedure::Form::escape: {
-      if (!p.escape->live) throw Error("escape continuation invoked after its format call returned");
+      if (p.escape_owner != this || !call_is_running(p.escape_call)) {
+        throw Error("escape continuation invoked after its format call returned");
+      }
       if (args.size() != 1) arity_error(p, args.size());
-      throw EscapeUnwind{p.escape, args[0]};
+      throw EscapeUnwind{p.escape_call, args[0]};
     }
   }
   return Value();

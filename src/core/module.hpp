@@ -20,7 +20,7 @@ namespace tildefmt {
 // Thrown by invoking an escape continuation; caught by the `format` call
 // that created it. Deliberately not a std::exception.
 struct EscapeUnwind {
-  std::shared_ptr<detail::EscapeState> target;
+  std::uint64_t call;
   Value value;
 };
 
@@ -32,9 +32,11 @@ class Module {
   Module& operator=(const Module&) = delete;
 
   // Module globals by slot.
+  // The lazy globals (format:args, format:error-continuation) must be read
+  // through call_args_value() and escape_value().
   const Value& global(Global g) const noexcept { return slots_[static_cast<std::size_t>(g)]; }
   Value& global_slot(Global g) noexcept { return slots_[static_cast<std::size_t>(g)]; }
-  void set_global(Global g, Value v) { slots_[static_cast<std::size_t>(g)] = std::move(v); }
+  void set_global(Global g, Value v);
   // True while the global still holds the procedure loading put there, so
   // the caller may take the direct path instead of applying it.
   bool holds_builtin(Global g) const noexcept {
@@ -45,7 +47,7 @@ class Module {
   std::uintptr_t builtin_bits(Global g) const noexcept { return builtin_bits_[static_cast<std::size_t>(g)]; }
 
   // Globals by name.
-  const Value* lookup(std::string_view name) const;
+  const Value* lookup(std::string_view name) const;  // the lazy globals are made first
   Value get(std::string_view name) const;  // throws "unbound variable: NAME"
   void set(std::string_view name, Value v);
   std::vector<std::string> global_names() const;
@@ -73,8 +75,16 @@ class Module {
   // case conversion.
   const Value& host_string_copy() const noexcept { return host_string_copy_; }
 
-  // A fresh escape continuation for a `format` call.
-  Value make_escape(std::shared_ptr<detail::EscapeState>& state);
+  // The bookkeeping of `format` calls. A call's escape continuation and
+  // its argument list are made into Scheme values only when something reads
+  // `format:error-continuation` or `format:args` (a program, or the error
+  // path): most calls never pay for them.
+  std::uint64_t begin_call(std::span<const Value> args);
+  void end_call(std::uint64_t call, std::span<const Value> args);
+  bool call_is_running(std::uint64_t call) const;
+  // The current value of `format:args` / `format:error-continuation`.
+  Value call_args_value() const;
+  Value escape_value() const;
 
   // Depth of nested interpreter runs, and of diagnostics being written.
   int run_depth = 0;
@@ -90,14 +100,24 @@ class Module {
   void bind_host_procedures();
   void load_module();
 
-  std::vector<Value> slots_;
+  mutable std::vector<Value> slots_;
   std::vector<std::uintptr_t> builtin_bits_;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::size_t> index_;
   Value current_output_;
   Value current_error_;
   Value host_string_copy_;
-  std::uint64_t next_escape_id_ = 1;
+  std::uint64_t next_call_ = 1;
+  std::vector<std::uint64_t> running_calls_;
+  // While `args_pending_`, format:args is the list of `pending_args_`.
+  mutable bool args_pending_ = false;
+  std::span<const Value> pending_args_;
+  std::vector<Value> last_args_;
+  // While `escape_pending_`, format:error-continuation is the escape of
+  // call `pending_escape_`.
+  mutable bool escape_pending_ = false;
+  std::uint64_t pending_escape_ = 0;
+  void materialize(Global g) const;
 };
 
 // The registry of built-in procedures. Each is one immortal object shared

@@ -35,7 +35,15 @@ namespace {
 [[noreturn]] void modified() { throw Error("list-tail: the argument list was changed during the call"); }
 }  // namespace
 
+void ArgList::make_list() {
+  head_ = list(items_);
+  cursor_ = head_;
+  cursor_index_ = 0;
+  in_place_ = false;
+}
+
 const Value& ArgList::tail(std::size_t i) {
+  if (in_place_) make_list();
   if (i < cursor_index_) {
     if (tails_.empty()) {
       tails_.reserve(count_ + 1);

@@ -89,13 +89,6 @@ struct Flonum : Object {
 using BuiltinFn = Value (*)(Module&, std::span<const Value>);
 using NativeFn = std::function<Value(std::span<const Value>)>;
 
-// The shared state of an escape continuation: which `format` call it
-// returns from, and whether that call is still running.
-struct EscapeState {
-  std::uint64_t id = 0;
-  bool live = true;
-};
-
 struct Procedure : Object {
   enum class Form : std::uint8_t { builtin, native, escape };
   Form form;
@@ -104,7 +97,10 @@ struct Procedure : Object {
   int min_args = 0;
   int max_args = -1;  // -1: any number
   NativeFn native;
-  std::shared_ptr<EscapeState> escape;
+  // An escape continuation: the `format` call it returns from, by the
+  // module that ran it and the call's serial number.
+  const void* escape_owner = nullptr;
+  std::uint64_t escape_call = 0;
 
   Procedure(Form f, std::string n) : Object(ObjectKind::procedure), form(f), name(std::move(n)) {}
 };
