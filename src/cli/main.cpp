@@ -1,4 +1,73 @@
-// PLACEHOLDER: the command-line tool.
+#include <cstdio>
+#include <exception>
 #include <iostream>
-#include "tildefmt/tildefmt.hpp"
-int main() { std::cerr << "tildefmt: not yet implemented\n"; return 2; }
+#include <string>
+#include <vector>
+
+#include "cli/call.hpp"
+#include "cli/control_text.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/modes.hpp"
+#include "cli/options.hpp"
+#include "cli/usage.hpp"
+#include "tildefmt/error.hpp"
+#include "tildefmt/port.hpp"
+#include "tildefmt/runtime.hpp"
+
+namespace {
+
+using namespace tildefmt::cli;
+
+int usage_error(const std::string& message) {
+  report(message);
+  std::fputs(k_usage_hint, stderr);
+  return k_exit_usage;
+}
+
+int run(const std::vector<std::string>& words) {
+  auto parsed = parse_options(words);
+  if (auto* e = std::get_if<UsageError>(&parsed)) return usage_error(e->message);
+  const Options& options = std::get<Options>(parsed);
+  if (options.action == Options::Action::help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return k_exit_ok;
+  }
+  if (options.action == Options::Action::version) {
+    std::fputs(version_text().c_str(), stdout);
+    return k_exit_ok;
+  }
+
+  auto text = control_text(options);
+  if (auto* e = std::get_if<UsageError>(&text)) return usage_error(e->message);
+  tildefmt::Value control;
+  try {
+    control = tildefmt::make_string(std::get<std::string>(text));
+  } catch (const tildefmt::Error& e) {
+    return usage_error(std::string("control string: ") + e.what());
+  }
+
+  tildefmt::Runtime rt;
+  rt.set_current_output_port(tildefmt::standard_output_port());
+  rt.set_current_error_port(tildefmt::standard_error_port());
+  return options.each ? run_each(rt, control, options, std::cin) : run_single(rt, control, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Standard input is read only through std::cin, so it need not stay in
+  // step with stdio, and unsynchronised line reading is much faster.
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int status = k_exit_failure;
+  try {
+    status = run(words);
+  } catch (const std::exception& e) {
+    report(std::string("internal error: ") + e.what());
+  }
+  if (std::fflush(stdout) != 0 && status == k_exit_ok) {
+    report("error writing standard output");
+    status = k_exit_failure;
+  }
+  return status;
+}
