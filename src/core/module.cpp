@@ -164,7 +164,7 @@ void Module::load_module() {
 }
 
 const Value* Module::lookup(std::string_view name) const {
-  auto it = index_.find(std::string(name));
+  auto it = index_.find(name);
   if (it == index_.end()) return nullptr;
   if (it->second < k_global_count) materialize(static_cast<Global>(it->second));
   return &slots_[it->second];
@@ -177,9 +177,9 @@ Value Module::get(std::string_view name) const {
 }
 
 void Module::set(std::string_view name, Value v) {
-  std::string key(name);
-  auto it = index_.find(key);
+  auto it = index_.find(name);
   if (it == index_.end()) {
+    std::string key(name);
     slots_.push_back(std::move(v));
     builtin_bits_.push_back(0);
     names_.push_back(key);
@@ -211,7 +211,8 @@ detail::String& Module::output_for_append() {
   detail::Object* o = buffer.object();
   if (o->immortal || o->refcount != 1) {
     const auto& old = *detail::as<detail::String>(buffer);
-    Value copy = detail::new_string(std::max<std::size_t>(old.size() * 2, 32));
+    // A short output stays in the string's inline storage.
+    Value copy = old.size() == 0 ? detail::new_string() : detail::new_string(old.size() * 2);
     detail::as<detail::String>(copy)->append(old);
     buffer = std::move(copy);
   }

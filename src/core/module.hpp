@@ -103,7 +103,11 @@ class Module {
   mutable std::vector<Value> slots_;
   std::vector<std::uintptr_t> builtin_bits_;
   std::vector<std::string> names_;
-  std::unordered_map<std::string, std::size_t> index_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
   Value current_output_;
   Value current_error_;
   Value host_string_copy_;
