@@ -43,10 +43,10 @@ std::optional<std::size_t> directive_count(Run& r) {
 // One character without a count, one string of `count` characters with
 // one: the case conversion sees either as a single piece.
 Next write_repeated(Run& r, char32_t c, std::optional<std::size_t> count) {
-  if (!count) {
-    out_char(r.m, c);
-  } else if (*count > 0) {
+  if (count) {
     out_repeated(r.m, c, *count);
+  } else {
+    out_char(r.m, c);
   }
   return Next::text;
 }

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+struct Case {
+  const char* control;
+  const char* args;
+  const char* expected;  // output, or the diagnostic for error cases
+};
+
+// ~A reports what reached format:obj->str-padded: the padding side, the
+// option list and the parameter list, as written.
+Runtime observing_runtime() {
+  Runtime rt;
+  rt.set("format:obj->str-padded", procedure("show", [](auto args) {
+           return make_string(write_string(list({args[0], args[2], args[3]})));
+         }));
+  return rt;
+}
+
+TEST(Parameters, AreReadInWrittenOrder) {
+  const Case cases[] = {
+      {"~A", "x", "(#f () ())"},
+      {"~5,3A", "x", "(#f () (5 3))"},
+      {"~,3A", "x", "(#f () (#f 3))"},
+      {"~5,,3A", "x", "(#f () (5 #f 3))"},
+      {"~,A", "x", "(#f () (#f))"},
+      {"~5,A", "x", "(#f () (5))"},
+      {"~,,A", "x", "(#f () (#f #f))"},
+      {"~5'xA", "x", "(#f () (5 120))"},
+      {"~1-2A", "x", "(#f () (1 -2))"},
+      {"~+5-6A", "x", "(#f () (5 -6))"},
+      {"~007A", "x", "(#f () (7))"},
+      {"~-A", "x", "(#f () (#f))"},
+      {"~+A", "x", "(#f () (#f))"},
+      {"~'aA", "x", "(#f () (97))"},
+      {"~',A", "x", "(#f () (44))"},
+      {"~'~A", "x", "(#f () (126))"},
+      {"~' ,'~A", "x", "(#f () (32 126))"},
+      {"~vA", "5 x", "(#f () (5))"},
+      {"~VA", "5 x", "(#f () (5))"},
+      {"~vA", "#\\c x", "(#f () (#\\c))"},
+      {"~v,vA", "#f \"s\" x", "(#f () (#f \"s\"))"},
+      {"~#A~A~A", "a b c", "(#f () (3))(#f () ())(#f () ())"},
+      {"~A~#,#A", "a b", "(#f () ())(#f () (1 1))"},
+  };
+  Runtime rt = observing_runtime();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+    EXPECT_EQ(o.output, c.expected);
+  }
+}
+
+TEST(Modifiers, SelectSideAndOptions) {
+  const Case cases[] = {
+      {"~:A", "x", "(#f (readproof) ())"},
+      {"~@A", "x", "(#t () ())"},
+      {"~:@A", "x", "(#t () ())"},
+      {"~@@A", "x", "(#t () ())"},
+      {"~:A~@A", "x y", "(#f (readproof) ())(#t () ())"},
+      {"~S", "x", "(#f (slashify) ())"},
+      {"~:S", "x", "(#f (readproof slashify) ())"},
+      {"~3:@S", "x", "(#t (slashify) (3))"},
+  };
+  Runtime rt = observing_runtime();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+    EXPECT_EQ(o.output, c.expected);
+  }
+}
+
+TEST(Parameters, UnfinishedDirectiveAtTheEndPrintsATilde) {
+  const Case cases[] = {
+      {"abc~", "", "abc~"},
+      {"abc~:", "", "abc~"},
+      {"abc~:@", "", "abc~"},
+      {"abc~,", "", "abc~"},
+      {"abc~'x", "", "abc~"},
+      {"abc~#", "", "abc~"},
+      {"abc~v", "1", "abc~"},
+  };
+  Runtime rt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+    EXPECT_EQ(o.output, c.expected);
+  }
+}
+
+TEST(Parameters, Errors) {
+  const Case cases[] = {
+      {"~@:A", "x", "FORMAT: illegal `:' modifier position, POS: \"~@:<--A\", ARGS: (#f \"~@:A\" x)\n"},
+      {"~::A", "x", "FORMAT: illegal `:' modifier position, POS: \"~::<--A\", ARGS: (#f \"~::A\" x)\n"},
+      {"~:@@A", "x", "FORMAT: double `@' modifier, POS: \"~:@@<--A\", ARGS: (#f \"~:@@A\" x)\n"},
+      {"~@5A", "x", "FORMAT: misplaced modifier, POS: \"~@5<--A\", ARGS: (#f \"~@5A\" x)\n"},
+      {"~:,A", "x", "FORMAT: misplaced modifier, POS: \"~:,<--A\", ARGS: (#f \"~:,A\" x)\n"},
+      {"~:vA", "x", "FORMAT: misplaced modifier, POS: \"~:v<--A\", ARGS: (#f \"~:vA\" x)\n"},
+      {"~@#A", "x", "FORMAT: misplaced modifier, POS: \"~@#<--A\", ARGS: (#f \"~@#A\" x)\n"},
+      {"~@'xA", "x", "FORMAT: misplaced modifier, POS: \"~@'<--xA\", ARGS: (#f \"~@'xA\" x)\n"},
+      {"abc~:5d", "", "FORMAT: misplaced modifier, POS: \"abc~:5<--d\", ARGS: (#f \"abc~:5d\")\n"},
+      {"abc~5", "", "FORMAT: illegal format string, ARGS: (#f \"abc~5\")\n"},
+      {"abc~-12", "", "FORMAT: illegal format string, ARGS: (#f \"abc~-12\")\n"},
+      {"abc~'", "", "FORMAT: illegal format string, ARGS: (#f \"abc~'\")\n"},
+      {"~v%", "", "FORMAT: missing argument(s), ARGS: (#f \"~v%\")\n"},
+      {"~v%", "#f", "FORMAT: one positive integer parameter expected, POS: \"~v%<--\", ARGS: (#f \"~v%\" #f)\n"},
+      {"~v%", "1.5", "FORMAT: one positive integer parameter expected, POS: \"~v%<--\", ARGS: (#f \"~v%\" 1.5)\n"},
+      {"ab~zcd", "", "FORMAT: unknown control character `z', POS: \"ab~z<--cd\", ARGS: (#f \"ab~zcd\")\n"},
+      {"ab~Zcd", "", "FORMAT: unknown control character `Z', POS: \"ab~Z<--cd\", ARGS: (#f \"ab~Zcd\")\n"},
+      {"~5 ", "", "FORMAT: unknown control character ` ', POS: \"~5 <--\", ARGS: (#f \"~5 \")\n"},
+  };
+  Runtime rt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, "format: error in argument parsing");
+    EXPECT_EQ(o.diagnostic, c.expected);
+  }
+}
+
+TEST(ArgumentJump, MovesTheArgumentPosition) {
+  const Case cases[] = {
+      {"~a ~:*~a", "7", "7 7"},
+      {"~2*~a", "1 2 3", "3"},
+      {"~*~a", "1 2", "2"},
+      {"~0*~a", "1", "1"},
+      {"~a~0:*", "1", "1"},
+      {"~a~a~2:*~a~a", "1 2", "1212"},
+      {"~2@*~:*~a~a", "1 2 3", "23"},
+      {"~a~a~@*~a~*", "1 2", "121"},
+      {"~v*~a", "2 x y z", "z"},
+      {"~1@*~a~0@*~a~a", "1 2", "212"},
+      {"~#*", "1 2 3", ""},
+  };
+  Runtime rt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+    EXPECT_EQ(o.output, c.expected);
+  }
+}
+
+TEST(ArgumentJump, Errors) {
+  const Case cases[] = {
+      {"~:*", "", "FORMAT: missing backward argument(s), ARGS: (#f \"~:*\")\n"},
+      {"~a~2:*", "1", "FORMAT: missing backward argument(s), ARGS: (#f \"~a~2:*\" 1)\n"},
+      {"~3*", "1 2", "FORMAT: missing argument(s), ARGS: (#f \"~3*\" 1 2)\n"},
+      {"~a~a~@*~a", "1 2", "FORMAT: 1 superfluous argument, ARGS: (#f \"~a~a~@*~a\" 1 2)\n"},
+      {"~5@*", "1 2", "FORMAT: 3 missing arguments, ARGS: (#f \"~5@*\" 1 2)\n"},
+      {"~3@*", "1 2", "FORMAT: 1 missing argument, ARGS: (#f \"~3@*\" 1 2)\n"},
+      {"~5@*~a", "1 2", "FORMAT: missing argument(s), ARGS: (#f \"~5@*~a\" 1 2)\n"},
+      {"~:@*", "1", "FORMAT: illegal modifier `:@' in ~* directive, POS: \"~:@*<--\", ARGS: (#f \"~:@*\" 1)\n"},
+      {"~-1,2:@*", "1",
+       "FORMAT: illegal modifier `:@' in ~* directive, POS: \"~-1,2:@*<--\", ARGS: (#f \"~-1,2:@*\" 1)\n"},
+      {"~-1*", "1", "FORMAT: one positive integer parameter expected, POS: \"~-1*<--\", ARGS: (#f \"~-1*\" 1)\n"},
+      {"~1,2*", "1", "FORMAT: one positive integer parameter expected, POS: \"~1,2*<--\", ARGS: (#f \"~1,2*\" 1)\n"},
+      {"~,@*", "1", "FORMAT: one positive integer parameter expected, POS: \"~,@*<--\", ARGS: (#f \"~,@*\" 1)\n"},
+  };
+  Runtime rt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, "format: error in argument parsing");
+    EXPECT_EQ(o.diagnostic, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
