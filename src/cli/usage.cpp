@@ -34,7 +34,9 @@ Examples:
   printf '1 2\n3 4\n' | tildefmt --each '~a+~a~%'
       1+2
       3+4
-  ls | tildefmt -s --each 'file: ~a~%'
+  printf 'a b\nc\n' | tildefmt -s --each '[~a]~%'
+      [a b]
+      [c]
 
 Exit status:
   0  success

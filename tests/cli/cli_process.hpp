@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tildefmt::testing {
+
+// What one run of a program printed and how it ended.
+struct ProcessResult {
+  int status = -1;  // exit status, or -1 if it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` (argv[0] is the program path) with `input` as standard
+// input, waits for it and collects standard output and standard error.
+ProcessResult run_process(const std::vector<std::string>& argv, std::string_view input = "");
+
+// Runs the built tildefmt tool with the given words after its name.
+ProcessResult run_cli(const std::vector<std::string>& words, std::string_view input = "");
+
+// Runs a shell command line with the built tool first on PATH.
+ProcessResult run_shell(const std::string& command);
+
+// A running tildefmt tool whose standard input and output are pipes held by
+// the test, for checking that output arrives before more input is sent.
+class CliSession {
+ public:
+  explicit CliSession(const std::vector<std::string>& words);
+  ~CliSession();
+  CliSession(const CliSession&) = delete;
+  CliSession& operator=(const CliSession&) = delete;
+
+  void send(std::string_view text);
+  // Reads standard output until `n` bytes arrived or `timeout` passed;
+  // returns what arrived.
+  std::string receive(std::size_t n, std::chrono::milliseconds timeout);
+  // Closes standard input, waits for the exit and returns the status.
+  int finish();
+
+ private:
+  int pid_ = -1;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+};
+
+}  // namespace tildefmt::testing

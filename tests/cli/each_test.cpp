@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_process.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(CliEach, BadRecordsAreReportedByLineAndTheOthersStillRun) {
+  ProcessResult r = run_cli({"--each", "~a+~a~%"}, "1 2\n(3\n4 5\n6\n\n\"x\" y ; comment\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1+2\n4+5\nx+y\n");
+  std::vector<std::string> err = lines_of(r.err);
+  ASSERT_EQ(err.size(), 5U) << r.err;
+  EXPECT_EQ(err[0].rfind("tildefmt: line 2: ", 0), 0U) << err[0];
+  EXPECT_GT(err[0].size(), std::string("tildefmt: line 2: ").size()) << "no reader message";
+  EXPECT_EQ(err[1], "FORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\" 6)");
+  EXPECT_EQ(err[2], "tildefmt: line 4: format: error in argument parsing");
+  EXPECT_EQ(err[3], "FORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\")");
+  EXPECT_EQ(err[4], "tildefmt: line 5: format: error in argument parsing");
+}
+
+TEST(CliEach, RecordShapes) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      // A whole line is one string; CR LF endings and a last line without
+      // a newline are records like any other.
+      {{"-s", "--each", "[~a]~%"}, "a b\r\n\n c", 0, "[a b]\n[]\n[ c]\n", ""},
+      {{"--each", "~a~%"}, "", 0, "", ""},
+      {{"--each", "~s~%"}, "(1 . 2)\n#\\a\n", 0, "(1 . 2)\n#\\a\n", ""},
+      {{"--each", "~a~%"}, "1 . 2\n3\n", 1, "3\n", "tildefmt: line 1: read: unexpected '.' outside a list\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ProcessResult r = run_cli(c.words, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(CliEach, EachRecordIsWrittenBeforeTheNextLineIsRead) {
+  CliSession tool({"--each", "<~a>~%"});
+  const std::chrono::milliseconds wait(10000);
+  tool.send("1\n");
+  EXPECT_EQ(tool.receive(4, wait), "<1>\n");
+  tool.send("\"two\"\n");
+  EXPECT_EQ(tool.receive(6, wait), "<two>\n");
+  EXPECT_EQ(tool.finish(), 0);
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
