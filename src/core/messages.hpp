@@ -39,6 +39,7 @@ inline constexpr const char* missing_open_bracket = "missing ~~[";
 inline constexpr const char* bracket_close_modifier = "no modifier allowed in ~~]";
 inline constexpr const char* bracket_close_parameter = "no parameter allowed in ~~]";
 inline constexpr const char* not_positive_integer = "argument not a positive integer";
+inline constexpr const char* no_second_clause = "no second clause in ~~:[";
 // Iteration and escape
 inline constexpr const char* missing_open_brace = "missing ~~{";
 inline constexpr const char* illegal_modifier = "illegal modifier";
@@ -47,6 +48,7 @@ inline constexpr const char* expected_list = "expected a list argument";
 inline constexpr const char* expected_list_of_lists = "expected a list of lists argument";
 inline constexpr const char* expected_list_arguments = "expected list arguments";
 inline constexpr const char* too_much_parameters = "too much parameters";
+inline constexpr const char* caret_not_numeric = "~~^ expects numeric parameters";
 // Indirection and case conversion
 inline constexpr const char* illegal_indirection_modifier = "illegal modifier in ~~?";
 inline constexpr const char* missing_open_paren = "missing ~~(";
