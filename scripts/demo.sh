@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the tildefmt tool (installing missing build packages first) and runs
+# it on a few examples.
+#
+#   ./scripts/demo.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/deps.sh
+
+build=build/demo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDEFMT_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel --target tildefmt_cli >/dev/null
+tool=$build/tildefmt
+
+show() {
+  printf '$ tildefmt'
+  printf " '%s'" "$@"
+  printf '\n'
+  "$tool" "$@"
+}
+
+show '~a has ~d item~:p~%' box 3
+show '~s and ~a~%' '"quoted"' '"bare"'
+show 'Total: ~:d bytes~%' 1234567
+show '~{~a~^, ~}~%' '(red green blue)'
+echo "\$ printf '1 2\\n3 4\\n' | tildefmt --each '~a+~a~%'"
+printf '1 2\n3 4\n' | "$tool" --each '~a+~a~%'
+echo
+echo "The tool is at $build/tildefmt; try '$build/tildefmt --help'."
