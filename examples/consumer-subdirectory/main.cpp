@@ -1,5 +1,4 @@
 #include <iostream>
-
 #include <tildefmt/tildefmt.hpp>
 
 int main() {

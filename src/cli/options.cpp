@@ -53,7 +53,8 @@ std::variant<Options, UsageError> parse_options(std::span<const std::string> wor
     return UsageError{"--each takes its arguments from standard input, not from the command line"};
   }
   if (o.each && o.control_file == "-") {
-    return UsageError{"--each reads records from standard input, so the control string cannot come from there"};
+    return UsageError{
+        "--each reads records from standard input, so the control string cannot come from there"};
   }
   return o;
 }

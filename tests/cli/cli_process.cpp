@@ -138,7 +138,8 @@ std::string CliSession::receive(std::size_t n, std::chrono::milliseconds timeout
   std::string got;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (got.size() < n) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{out_fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;

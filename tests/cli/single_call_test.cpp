@@ -49,7 +49,10 @@ TEST(CliCall, FormatsTheArgumentsReadAsData) {
 
 TEST(CliCall, FormatErrorLeavesTheDiagnosticAndNothingOnStandardOutput) {
   const CliCase cases[] = {
-      {{"~a", "1", "2"}, 1, "", "FORMAT: 1 superfluous argument, ARGS: (#t \"~a\" 1 2)\n" + std::string(k_parse_error)},
+      {{"~a", "1", "2"},
+       1,
+       "",
+       "FORMAT: 1 superfluous argument, ARGS: (#t \"~a\" 1 2)\n" + std::string(k_parse_error)},
       {{"out ~a ~a~%", "1"},
        1,
        "",
@@ -103,12 +106,14 @@ TEST(CliCall, AnArgumentThatIsNotOneDatumIsAUsageError) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(c.err_prefix, 0), 0U) << r.err;
     EXPECT_NE(r.err.find(k_hint), std::string::npos) << r.err;
-    EXPECT_GT(r.err.size(), c.err_prefix.size() + std::string(k_hint).size()) << "no reader message: " << r.err;
+    EXPECT_GT(r.err.size(), c.err_prefix.size() + std::string(k_hint).size())
+        << "no reader message: " << r.err;
   }
 }
 
 TEST(CliCall, ControlStringFromAFileOrStandardInput) {
-  std::string path = "/tmp/tildefmt_cli_control_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  std::string path =
+      "/tmp/tildefmt_cli_control_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
   {
     std::ofstream f(path, std::ios::binary);
     f << "~a=~a~%";
