@@ -26,4 +26,14 @@ inline constexpr std::size_t k_max_string_length = std::size_t{1} << 30;
 // ~1 GiB of nested lists, well beyond any datum a user types.
 inline constexpr std::size_t k_max_read_depth = 10'000'000;
 
+// Elements of one vector that `make-vector` builds. 2^27 elements are 1 GiB
+// of values; a larger request is refused before anything is allocated.
+inline constexpr std::size_t k_max_vector_length = std::size_t{1} << 27;
+
+// Largest decimal exponent that `string->number` turns into an exact
+// number ("#e1e100000"). 10^100000 is a 41 KiB bignum built in about half a
+// millisecond; a larger exponent in text is refused instead of building a
+// number of unbounded size.
+inline constexpr long k_max_exact_exponent = 100'000;
+
 }  // namespace tildefmt::limits
