@@ -79,6 +79,7 @@ TEST(CountDirectives, OutputCountCopiesOfTheirCharacter) {
                          {"~'a_", "", std::string(97, ' ')},
                          {"~v%", "2", "\n\n"},
                          {"x~v~", "0", "x"},
+                         {"~v%", "2.0", "\n\n"},
                      });
 }
 
@@ -113,11 +114,11 @@ TEST(CountDirectives, PageAndTabReadTheirGlobalsAtEachUse) {
   rt.set("format:form-feed", character(U'='));
   expect_outputs(rt, {{"~T|~3T", "", ">|>>>"}, {"~|~2|", "", "==="}});
   rt.set("format:tab", integer(9));
-  rt.set("format:form-feed", make_string("\f"));
+  rt.set("format:form-feed", symbol("page"));
   expect_host_errors(rt, {
                              {"~T", "", "format:tab: not a character: 9"},
                              {"~0T", "", "format:tab: not a character: 9"},
-                             {"~|", "", "format:form-feed: not a character: \"\\f\""},
+                             {"~|", "", "format:form-feed: not a character: page"},
                          });
 }
 
@@ -191,6 +192,7 @@ TEST(CharacterDirective, WritesTheCharacterOrItsReadSyntax) {
                          {"~'zC", "", "z"},
                          {"~v@C", "97", "#\\a"},
                          {"~233C", "", "\u00e9"},
+                         {"~vC", "65.0", "A"},
                      });
 }
 
