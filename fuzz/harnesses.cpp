@@ -1,0 +1,325 @@
+#include "harnesses.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/object.hpp"
+#include "runtime/utf8.hpp"
+#include "tildefmt/tildefmt.hpp"
+
+namespace tildefmt::fuzz {
+namespace {
+
+using detail::ObjectKind;
+
+// The most work an accepted `format` input may ask for, counted as passes
+// times characters per pass. Iteration counts, column widths and repeat
+// counts are the user's to choose, and a 40-byte control string can
+// legitimately ask for 10^12 characters; such inputs are skipped so the
+// fuzzer reports real hangs instead of honest big requests.
+constexpr double k_max_work = 1e7;
+// Passes of an iteration without a count.
+constexpr double k_default_passes = 100;
+
+void abort_with_report(const char* what, std::string_view detail) {
+  std::fprintf(stderr, "tildefmt fuzz: %s\n%.*s\n", what, static_cast<int>(detail.size()), detail.data());
+  std::abort();
+}
+
+FailureHandler failure_handler = abort_with_report;
+
+[[noreturn]] void fail(const char* what, std::string_view detail) {
+  failure_handler(what, detail);
+  std::abort();
+}
+
+std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// Every pair and vector reachable from `roots`, each once.
+std::vector<Value> containers(const std::vector<Value>& roots) {
+  std::vector<Value> found;
+  std::unordered_set<const detail::Object*> seen;
+  std::vector<Value> stack(roots.begin(), roots.end());
+  while (!stack.empty()) {
+    Value v = std::move(stack.back());
+    stack.pop_back();
+    if (!v.is_pair() && !v.is_vector()) continue;
+    if (!seen.insert(v.object()).second) continue;
+    if (v.is_pair()) {
+      stack.push_back(detail::as<detail::Pair>(v)->car);
+      stack.push_back(detail::as<detail::Pair>(v)->cdr);
+    } else {
+      for (const Value& item : detail::as<detail::Vector>(v)->items) stack.push_back(item);
+    }
+    found.push_back(std::move(v));
+  }
+  return found;
+}
+
+// Reference counting cannot free a cycle, and data read with datum labels
+// may hold one; empty every container so the leak checker sees only leaks of
+// the library itself.
+void break_cycles(const std::vector<Value>& roots) {
+  for (const Value& v : containers(roots)) {
+    if (v.is_pair()) {
+      detail::as<detail::Pair>(v)->car = Value::null();
+      detail::as<detail::Pair>(v)->cdr = Value::null();
+    } else {
+      detail::as<detail::Vector>(v)->items.clear();
+    }
+  }
+}
+
+// Releases `roots` at the end of a scope, cycles included.
+class CycleBreaker {
+ public:
+  explicit CycleBreaker(std::vector<Value>& roots) : roots_(roots) {}
+  ~CycleBreaker() { break_cycles(roots_); }
+  CycleBreaker(const CycleBreaker&) = delete;
+  CycleBreaker& operator=(const CycleBreaker&) = delete;
+
+ private:
+  std::vector<Value>& roots_;
+};
+
+// Code points of `bytes`: UTF-8 where it is valid, otherwise each byte is
+// one Latin-1 character, so every input yields a control string.
+std::u32string decode(std::string_view bytes) {
+  std::u32string out;
+  try {
+    utf8_decode(bytes, [&](char32_t c) { out.push_back(c); });
+  } catch (const Error&) {
+    out.assign(bytes.begin(), bytes.end());
+    for (char32_t& c : out) c &= 0xFF;
+  }
+  return out;
+}
+
+Value string_of(const std::u32string& text) {
+  Value s = detail::new_string(text.size());
+  for (char32_t c : text) detail::as<detail::String>(s)->push_back(c);
+  return s;
+}
+
+// The figures in a text that a directive could take as a count: digit runs
+// and the code of a quoted character.
+struct TextFigures {
+  double largest = 0;
+  int iterations = 0;     // opening braces
+  bool takes_data = false;  // parameters or control strings from arguments
+};
+
+void scan_figures(const std::u32string& text, TextFigures& f) {
+  double run = 0;
+  bool in_run = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= '0' && c <= '9') {
+      run = (in_run ? run * 10 : 0) + (c - '0');
+      in_run = true;
+      f.largest = std::max(f.largest, run);
+      continue;
+    }
+    in_run = false;
+    if (c == '\'' && i + 1 < text.size()) f.largest = std::max(f.largest, static_cast<double>(text[i + 1]));
+    if (c == '{') ++f.iterations;
+    if (c == 'v' || c == 'V' || c == '?' || c == 'k' || c == 'K' || c == '{') f.takes_data = true;
+  }
+}
+
+// The same figures for argument data: numbers, characters and the text of
+// strings (which may serve as control strings).
+void scan_figures(const std::vector<Value>& args, TextFigures& f) {
+  std::vector<Value> values(args.begin(), args.end());
+  for (const Value& c : containers(args)) {
+    if (c.is_pair()) {
+      values.push_back(detail::as<detail::Pair>(c)->car);
+    } else {
+      values.insert(values.end(), detail::as<detail::Vector>(c)->items.begin(),
+                    detail::as<detail::Vector>(c)->items.end());
+    }
+  }
+  for (const Value& v : values) {
+    if (v.is_fixnum()) {
+      f.largest = std::max(f.largest, std::fabs(static_cast<double>(v.fixnum_value())));
+    } else if (v.is_char()) {
+      f.largest = std::max(f.largest, static_cast<double>(v.char_value()));
+    } else if (v.has_kind(ObjectKind::bignum)) {
+      f.largest = HUGE_VAL;
+    } else if (v.has_kind(ObjectKind::flonum)) {
+      double d = std::fabs(detail::as<detail::Flonum>(v)->d);
+      f.largest = std::max(f.largest, std::isnan(d) ? 0.0 : d);
+    } else if (v.is_string()) {
+      const auto* s = detail::as<detail::String>(v);
+      std::u32string text;
+      for (std::size_t i = 0; i < s->size(); ++i) text.push_back(s->at(i));
+      TextFigures inner;
+      scan_figures(text, inner);
+      f.largest = std::max(f.largest, inner.largest);
+      f.iterations += inner.iterations;
+    }
+  }
+}
+
+// Whether the input asks for at most k_max_work: every iteration may run
+// `largest` (or the default 100) passes, and each pass may write `largest`
+// characters.
+bool work_is_bounded(const std::u32string& control, const std::vector<Value>& args) {
+  TextFigures f;
+  scan_figures(control, f);
+  if (f.takes_data) scan_figures(args, f);
+  double per_pass = std::max(f.largest, 1.0);
+  double passes = std::max(f.largest, k_default_passes);
+  double work = per_pass;
+  for (int i = 0; i < f.iterations && work <= k_max_work; ++i) work *= passes;
+  return work <= k_max_work;
+}
+
+// One datum per line; a line that does not read as a datum is no argument.
+std::vector<Value> read_arguments(std::string_view text) {
+  std::vector<Value> args;
+  while (!text.empty()) {
+    std::size_t end = std::min(text.find('\n'), text.size());
+    try {
+      args.push_back(read(text.substr(0, end)));
+    } catch (const Error&) {
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return args;
+}
+
+enum class Destination { none, current_output, port, string };
+constexpr Destination k_destinations[] = {Destination::none, Destination::current_output, Destination::port,
+                                          Destination::string};
+constexpr std::string_view k_prefix = "x=";
+
+struct CallResult {
+  bool ok = false;
+  std::string text;  // what reached the destination, or the string result
+};
+
+// One `format` call to `where`, checking what every call must do: a result of
+// the destination's kind, and on an error nothing written to the destination
+// port and any diagnostic in its fixed shape.
+CallResult call_format(Runtime& rt, Destination where, const Value& control, const std::vector<Value>& args,
+                       bool writes_current_output) {
+  Value errors = open_output_string();
+  Value current = open_output_string();
+  rt.set_current_error_port(errors);
+  rt.set_current_output_port(current);
+  Value port = where == Destination::port ? open_output_string() : current;
+  Value dest = where == Destination::none             ? Value::boolean(false)
+               : where == Destination::current_output ? Value::boolean(true)
+               : where == Destination::port           ? port
+                                                      : make_string(k_prefix);
+  std::vector<Value> call{dest, control};
+  call.insert(call.end(), args.begin(), args.end());
+
+  CallResult r;
+  Value result;
+  try {
+    result = rt.call("format", call);
+    r.ok = true;
+  } catch (const Error&) {
+  }
+  std::string diagnostic = get_output_string(errors);
+  bool to_port = where == Destination::current_output || where == Destination::port;
+  if (!r.ok) {
+    // Host errors (a rendering misuse) come without a diagnostic.
+    if (!diagnostic.empty() && (diagnostic.rfind("FORMAT: ", 0) != 0 || diagnostic.back() != '\n'))
+      fail("a diagnostic is not a FORMAT: line", diagnostic);
+    if (to_port && !writes_current_output && !get_output_string(port).empty())
+      fail("a failed call wrote to its destination", get_output_string(port));
+    return r;
+  }
+  if (!diagnostic.empty()) fail("a successful call wrote to the error port", diagnostic);
+  if (to_port) {
+    if (!eq(result, Value::boolean(true))) fail("a port destination did not return #t", write_string(result));
+    r.text = get_output_string(port);
+  } else {
+    if (!result.is_string()) fail("a string destination did not return a string", write_string(result));
+    r.text = string_utf8(result);
+    if (where == Destination::string) {
+      if (r.text.rfind(k_prefix, 0) != 0) fail("the destination string does not start the result", r.text);
+      r.text.erase(0, k_prefix.size());
+    }
+  }
+  if (where == Destination::string && string_utf8(dest) != k_prefix)
+    fail("the destination string was changed", string_utf8(dest));
+  return r;
+}
+
+}  // namespace
+
+void set_failure_handler(FailureHandler handler) { failure_handler = handler ? handler : abort_with_report; }
+
+int fuzz_read(const std::uint8_t* data, std::size_t size) {
+  std::vector<Value> roots;
+  CycleBreaker breaker(roots);
+  try {
+    roots.push_back(read(as_text(data, size)));
+  } catch (const Error&) {
+    return 0;
+  }
+  // The printers walk what the reader built; they must manage any datum.
+  display_string(roots.front());
+  pretty_string(roots.front());
+  return 0;
+}
+
+int fuzz_format(const std::uint8_t* data, std::size_t size) {
+  std::string_view input = as_text(data, size);
+  std::size_t end = std::min(input.find('\n'), input.size());
+  std::u32string control_text = decode(input.substr(0, end));
+  std::vector<Value> args = read_arguments(input.substr(std::min(end + 1, input.size())));
+  CycleBreaker breaker(args);
+  if (!work_is_bounded(control_text, args)) return 0;
+
+  Value control = string_of(control_text);
+  // `~Y` writes straight to the current output port, so its text may differ
+  // between destinations and may stay written after an error.
+  bool writes_current_output = control_text.find_first_of(U"yY") != std::u32string::npos;
+  Runtime rt;
+  CallResult first;
+  for (Destination where : k_destinations) {
+    CallResult r = call_format(rt, where, control, args, writes_current_output);
+    if (where == Destination::none) {
+      first = r;
+    } else if (!writes_current_output && (r.ok != first.ok || r.text != first.text)) {
+      fail("destinations disagree", (first.ok ? "ok: " : "failed: ") + first.text + "\nversus " +
+                                        (r.ok ? "ok: " : "failed: ") + r.text);
+    }
+  }
+  return 0;
+}
+
+int fuzz_round_trip(const std::uint8_t* data, std::size_t size) {
+  std::vector<Value> roots;
+  CycleBreaker breaker(roots);
+  try {
+    roots.push_back(read(as_text(data, size)));
+  } catch (const Error&) {
+    return 0;
+  }
+  std::string text = write_string(roots.front());
+  try {
+    roots.push_back(read(text));
+  } catch (const Error& e) {
+    fail("written text does not read back", text + "\n" + e.what());
+  }
+  if (!equal(roots[0], roots[1])) fail("datum read back differs", text + "\nversus " + write_string(roots[1]));
+  std::string again = write_string(roots[1]);
+  if (again != text) fail("writing the datum read back gives other text", text + "\nversus " + again);
+  return 0;
+}
+
+}  // namespace tildefmt::fuzz

@@ -1,0 +1,36 @@
+#pragma once
+
+// Bodies of the fuzzing harnesses, shared by the libFuzzer entry points, the
+// replay driver and the corpus replay test. Each takes one input and returns
+// 0. A tildefmt::Error is an ordinary outcome; a broken invariant aborts, so
+// the fuzzer records the input as a finding.
+//
+//   tildefmt::fuzz::fuzz_read(bytes, size);
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tildefmt::fuzz {
+
+/// Called with what went wrong and the text that shows it when a harness
+/// finds a broken invariant; it must not return. The default prints both and
+/// aborts. A test may install one that throws, to report the input.
+///
+///   tildefmt::fuzz::set_failure_handler([](const char* what, std::string_view detail) { throw ...; });
+using FailureHandler = void (*)(const char* what, std::string_view detail);
+void set_failure_handler(FailureHandler handler);
+
+/// Reads the input as one datum.
+int fuzz_read(const std::uint8_t* data, std::size_t size);
+
+/// First line: the control string (UTF-8, or Latin-1 where it is not valid
+/// UTF-8). Each later line: one argument datum; unreadable lines are skipped.
+/// Runs `format` with the destinations #f, #t, a string port and a string.
+int fuzz_format(const std::uint8_t* data, std::size_t size);
+
+/// Reads a datum, writes it, reads the text back and aborts unless the two
+/// data are equal.
+int fuzz_round_trip(const std::uint8_t* data, std::size_t size);
+
+}  // namespace tildefmt::fuzz

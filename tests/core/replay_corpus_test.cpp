@@ -1,0 +1,131 @@
+// Replays the fuzzing corpus through the harness bodies, so every input a
+// fuzzer once found (fuzz/corpus/regressions/) and every seed is checked by
+// the ordinary build; and checks the harness's own input handling.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../../fuzz/harnesses.cpp"
+
+namespace tildefmt::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Harness = int (*)(const std::uint8_t*, std::size_t);
+
+struct NamedHarness {
+  const char* name;
+  Harness body;
+};
+
+constexpr NamedHarness k_harnesses[] = {
+    {"read", fuzz_read}, {"format", fuzz_format}, {"round_trip", fuzz_round_trip}};
+
+const fs::path k_corpus = fs::path(TILDEFMT_SOURCE_DIR) / "fuzz" / "corpus";
+
+std::vector<fs::path> files_in(const fs::path& dir) {
+  std::vector<fs::path> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ReplayCorpus, EachHarnessHasSeeds) {
+  for (const char* dir : {"read", "format", "round_trip"}) {
+    SCOPED_TRACE(dir);
+    EXPECT_FALSE(files_in(k_corpus / dir).empty());
+  }
+}
+
+struct HarnessFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void throw_failure(const char* what, std::string_view detail) {
+  throw HarnessFailure(std::string(what) + "\n" + std::string(detail));
+}
+
+// Every broken invariant a harness finds becomes a test failure naming the
+// input; a memory fault stops the run as it would stop the fuzzer.
+TEST(ReplayCorpus, EveryFileKeepsEveryHarnessInvariant) {
+  std::vector<fs::path> files = files_in(k_corpus);
+  ASSERT_FALSE(files.empty());
+  set_failure_handler(throw_failure);
+  for (const fs::path& file : files) {
+    std::string bytes = contents(file);
+    for (const auto& h : k_harnesses) {
+      try {
+        h.body(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      } catch (const HarnessFailure& f) {
+        ADD_FAILURE() << h.name << " " << file.string() << ": " << f.what();
+      }
+    }
+  }
+  set_failure_handler(nullptr);
+}
+
+TEST(ReplayCorpus, ArgumentsAreOneDatumPerLine) {
+  std::vector<Value> args = read_arguments("1\n(a \"b\")\n)unreadable(\n\n#\\x\n");
+  ASSERT_EQ(args.size(), 3U);
+  EXPECT_TRUE(equal(args[0], integer(1)));
+  EXPECT_TRUE(equal(args[1], list({symbol("a"), make_string("b")})));
+  EXPECT_TRUE(equal(args[2], character(U'x')));
+}
+
+TEST(ReplayCorpus, ControlTextFallsBackToLatin1) {
+  EXPECT_EQ(decode("a\xC3\xA9"), U"a\u00E9");
+  EXPECT_EQ(decode("a\xE9\xFF"), U"a\u00E9\u00FF");
+}
+
+struct WorkCase {
+  const char* control;
+  std::vector<Value> args;
+  bool bounded;
+};
+
+TEST(ReplayCorpus, InputsAskingForHugeOutputAreSkipped) {
+  const WorkCase cases[] = {
+      {"~a items~%", {integer(3)}, true},
+      {"~10000,,,'*a", {integer(1)}, true},
+      {"~100000000a", {integer(1)}, false},
+      {"~'\U0010FFFF%", {}, true},
+      {"~{~{~a~}~}", {}, true},
+      {"~{~{~{~{~a~}~}~}~}", {}, false},
+      {"~v%", {integer(50)}, true},
+      {"~v%", {integer(1'000'000'000)}, false},
+      {"~{~v%~}", {list({integer(1'000'000'000)})}, false},
+      {"~?", {make_string("~{~{~{~{~}~}~}~}")}, false},
+      // Without a parameter from the data, big numbers are only printed.
+      {"~d", {integer(1'000'000'000)}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    EXPECT_EQ(work_is_bounded(decode(c.control), c.args), c.bounded);
+  }
+}
+
+TEST(ReplayCorpus, CyclesAreEmptiedSoTheyCanBeFreed) {
+  Value cell = list({integer(1), integer(2)});
+  set_cdr(cdr(cell), cell);
+  Value vec = vector(std::vector<Value>{cell});
+  break_cycles({vec});
+  EXPECT_TRUE(car(cell).is_null());
+  EXPECT_TRUE(cdr(cell).is_null());
+  EXPECT_TRUE(detail::as<detail::Vector>(vec)->items.empty());
+}
+
+}  // namespace
+}  // namespace tildefmt::fuzz
