@@ -34,8 +34,10 @@ for h in "${harnesses[@]}"; do
   if [ -d "$root/fuzz/corpus/regressions" ]; then
     cp "$root/fuzz/corpus/regressions/"* "$work/$h/corpus/" 2>/dev/null || true
   fi
+  dict="$root/fuzz/read.dict"
+  [ "$h" = format ] && dict="$root/fuzz/format.dict"
   "$root/build/fuzz/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" \
+    -dict="$dict" -print_final_stats=1 -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" \
     >"$work/$h/log" 2>&1 &
   pids[$h]=$!
 done
