@@ -113,7 +113,7 @@ Value string_of(const std::u32string& text) {
 // and the code of a quoted character.
 struct TextFigures {
   double largest = 0;
-  int iterations = 0;     // opening braces
+  int iterations = 0;       // opening braces
   bool takes_data = false;  // parameters or control strings from arguments
 };
 
@@ -316,7 +316,8 @@ int fuzz_round_trip(const std::uint8_t* data, std::size_t size) {
   } catch (const Error& e) {
     fail("written text does not read back", text + "\n" + e.what());
   }
-  if (!equal(roots[0], roots[1])) fail("datum read back differs", text + "\nversus " + write_string(roots[1]));
+  if (!equal(roots[0], roots[1]))
+    fail("datum read back differs", text + "\nversus " + write_string(roots[1]));
   std::string again = write_string(roots[1]);
   if (again != text) fail("writing the datum read back gives other text", text + "\nversus " + again);
   return 0;
