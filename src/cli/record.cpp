@@ -18,10 +18,11 @@ std::vector<Value> read_record(std::string_view line) {
   wrapped.append("\n)");
   Value items = read(wrapped);
   std::vector<Value> data;
-  Value p = items;
-  for (; p.is_pair(); p = cdr(p)) data.push_back(car(p));
+  // Walk by reference: `items` keeps every pair alive.
+  const Value* p = &items;
+  for (; p->is_pair(); p = &cdr(*p)) data.push_back(car(*p));
   // A dot at the top of the line would make the wrapper an improper list.
-  if (!p.is_null()) throw Error("read: unexpected '.' outside a list");
+  if (!p->is_null()) throw Error("read: unexpected '.' outside a list");
   return data;
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,11 +40,15 @@ std::vector<char*> c_argv(std::vector<std::string>& argv) {
   return out;
 }
 
-int wait_status(int pid) {
+// The exit status, or -1 if the child did not exit normally; the child's
+// peak resident set goes to `peak_rss_kib` when given.
+int wait_status(int pid, long* peak_rss_kib = nullptr) {
   int raw = 0;
-  while (waitpid(pid, &raw, 0) < 0) {
+  rusage usage{};
+  while (wait4(pid, &raw, 0, &usage) < 0) {
     if (errno != EINTR) return -1;
   }
+  if (peak_rss_kib != nullptr) *peak_rss_kib = usage.ru_maxrss;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -68,7 +73,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, std::string_view
   posix_spawn_file_actions_destroy(&actions);
   ProcessResult r;
   if (rc == 0) {
-    r.status = wait_status(pid);
+    r.status = wait_status(pid, &r.peak_rss_kib);
     r.out = slurp(out_path);
     r.err = slurp(err_path);
   } else {

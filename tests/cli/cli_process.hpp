@@ -12,6 +12,7 @@ struct ProcessResult {
   int status = -1;  // exit status, or -1 if it did not exit normally
   std::string out;
   std::string err;
+  long peak_rss_kib = 0;
 };
 
 // Runs `argv` (argv[0] is the program path) with `input` as standard

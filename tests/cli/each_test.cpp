@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -64,6 +65,29 @@ TEST(CliEach, EachRecordIsWrittenBeforeTheNextLineIsRead) {
   tool.send("\"two\"\n");
   EXPECT_EQ(tool.receive(6, wait), "<two>\n");
   EXPECT_EQ(tool.finish(), 0);
+}
+
+// Sanitizers keep freed memory in quarantine, so peak memory says nothing
+// about retention there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool k_memory_figures_meaningful = false;
+#else
+constexpr bool k_memory_figures_meaningful = true;
+#endif
+
+TEST(CliEach, MemoryDoesNotGrowWithTheNumberOfRecords) {
+  if (!k_memory_figures_meaningful) GTEST_SKIP() << "peak memory is not meaningful under sanitizers";
+  auto run_lines = [](std::size_t n) {
+    std::string input;
+    for (std::size_t i = 0; i < n; ++i) input += std::to_string(i) + " \"some text\" (a list)\n";
+    ProcessResult r = run_cli({"--each", "~a ~a ~s~%"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<std::ptrdiff_t>(n));
+    return r.peak_rss_kib;
+  };
+  long small = run_lines(1000);
+  long large = run_lines(200000);
+  EXPECT_LT(large, small + 4096) << "peak KiB: " << small << " for 1000 records, " << large << " for 200000";
 }
 
 }  // namespace
