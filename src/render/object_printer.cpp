@@ -1,14 +1,420 @@
-// PLACEHOLDER: replaced by the real implementation.
+// The object printer: `obj->string` and `format:char->string`.
+//
+// Lists, pairs and vectors are walked with an explicit stack of tasks, so a
+// list nested a million levels deep costs heap, not C++ stack. The walk
+// keeps the compound values on the path from the root to the value being
+// rendered; meeting one of them again means the data is circular, and the
+// value is written as a datum reference (`#0#`) with its label (`#0=`) put
+// in front of the node's text when the walk is done. Shared structure that
+// forms no cycle is rendered in full each time it is met.
+
 #include "render/object_printer.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "core/builtins.hpp"
+#include "interpreter/arg_list.hpp"
+#include "runtime/number.hpp"
+#include "runtime/port.hpp"
+#include "runtime/utf8.hpp"
 #include "tildefmt/error.hpp"
+#include "tildefmt/port.hpp"
 #include "tildefmt/printer.hpp"
+
 namespace tildefmt {
-Value render_object(Module&, const Value& obj, bool slashify, bool) { if (obj.is_string() && !slashify) return obj; return make_string(slashify ? write_string(obj) : display_string(obj)); }
-Value char_to_string(Module&, char32_t) { throw Error("not yet implemented: char->string"); }
-Value call_obj_to_string(Module& m, const Value& obj, bool s, bool r) { return render_object(m, obj, s, r); }
+
+namespace {
+
+using detail::String;
+
+const String& str(const Value& v) { return *detail::as<String>(v); }
+
+// The text a custom type gives `v`, or nothing when no predicate holds.
+// `format:custom-types` belongs to the program and is read afresh on every
+// step; it may be improper or circular, and a predicate may change it
+// while it is walked, so the walk holds its own references and stops on a
+// cycle.
+std::optional<Value> custom_text(Module& m, const Value& v) {
+  Value cursor = m.global(Global::custom_types);
+  if (cursor.is_null()) return std::nullopt;
+  Value slow = cursor;
+  std::size_t steps = 0;
+  while (cursor.is_pair()) {
+    Value entry = car(cursor);
+    if (!entry.is_pair()) {
+      throw Error("format:custom-types: element is not a pair: " + write_string(entry));
+    }
+    Value predicate = car(entry);
+    if (!predicate.is_procedure()) {
+      throw Error("format:custom-types: predicate is not a procedure: " + write_string(predicate));
+    }
+    if (m.apply(predicate, {v}).is_true()) {
+      Value second = cdr(entry);
+      if (second.is_procedure()) return m.apply(second, {v});
+      return second;
+    }
+    cursor = cdr(cursor);
+    if (++steps % 2 == 0 && slow.is_pair()) {
+      slow = cdr(slow);
+      if (eq(slow, cursor) && cursor.is_pair()) throw Error("format:custom-types: circular list");
+    }
+  }
+  if (!cursor.is_null()) throw Error("format:custom-types: not a proper list");
+  return std::nullopt;
+}
+
+[[noreturn]] void custom_not_string(const Value& text) {
+  throw Error("string-append: custom rendering is not a string: " + write_string(text));
+}
+
+// A custom text enclosed in double quotes (unescaped), for readproof.
+Value quoted_custom(const Value& text) {
+  if (!text.is_string()) custom_not_string(text);
+  const String& t = str(text);
+  Value result = detail::new_string(t.size() + 2);
+  String& out = *detail::as<String>(result);
+  out.push_back(U'"');
+  out.append(t);
+  out.push_back(U'"');
+  return result;
+}
+
+Value call_char_to_string(Module& m, const Value& ch) {
+  if (m.holds_builtin(Global::char_to_string)) return char_to_string(m, ch.char_value());
+  return m.apply(m.global(Global::char_to_string), {ch});
+}
+
+void append_octal(String& out, std::uint32_t c) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + (c & 7U));
+    c >>= 3;
+  } while (c != 0);
+  while (n > 0) out.push_back(static_cast<unsigned char>(digits[--n]));
+}
+
+class Printer {
+ public:
+  Printer(Module& m, bool readproof) : m_(m), readproof_(readproof), result_(detail::new_string()) {}
+
+  // Renders `v` as the root, whose custom types have already been tried.
+  Value run(const Value& v, bool slashify) {
+    render_builtin(v, slashify, false);
+    while (!tasks_.empty()) step();
+    return finish();
+  }
+
+ private:
+  enum class Kind : std::uint8_t { list, pair, vector };
+
+  // A compound value being rendered: a list with its elements still to
+  // come, a dotted pair in one of its three phases, or a vector whose
+  // element list is being rendered.
+  struct Task {
+    Kind kind;
+    std::uint8_t phase = 0;
+    Value node;    // the pair or vector, left off the path when done
+    Value cursor;  // list: the rest of the list
+    std::size_t remaining = 0;
+  };
+
+  struct PathEntry {
+    std::size_t start;
+    bool labelled = false;
+  };
+
+  struct Reference {
+    std::size_t offset;
+    std::size_t target_start;
+  };
+
+  String& out() { return *detail::as<String>(result_); }
+
+  void append_ascii(std::string_view text) { out().append_latin1(text); }
+
+  void append_opaque(std::string_view text) {
+    if (readproof_) out().push_back(U'"');
+    append_ascii(text);
+    if (readproof_) out().push_back(U'"');
+  }
+
+  void append_text(const Value& text) {
+    if (!text.is_string()) custom_not_string(text);
+    out().append(str(text));
+  }
+
+  void append_quoted(const String& s) {
+    String& o = out();
+    o.reserve(o.size() + s.size() + 2);
+    o.push_back(U'"');
+    for (std::size_t i = 0, n = s.size(); i < n; ++i) {
+      char32_t c = s.at(i);
+      if (c == U'\\' || c == U'"') o.push_back(U'\\');
+      o.push_back(c);
+    }
+    o.push_back(U'"');
+  }
+
+  void render_value(const Value& v, bool known_improper) {
+    if (auto text = custom_text(m_, v)) {
+      if (readproof_) {
+        append_text(quoted_custom(*text));
+      } else {
+        append_text(*text);
+      }
+      return;
+    }
+    render_builtin(v, true, known_improper);
+  }
+
+  // The built-in kinds in their fixed order. `known_improper` says that `v`
+  // is the cdr of a dotted pair, so its cdr chain need not be measured
+  // again: a long improper list is rendered in linear time.
+  void render_builtin(const Value& v, bool slashify, bool known_improper) {
+    if (v.is_string()) {
+      if (slashify) {
+        append_quoted(str(v));
+      } else {
+        out().append(str(v));
+      }
+    } else if (v.is_boolean()) {
+      append_ascii(v.is_true() ? "#t" : "#f");
+    } else if (v.is_number()) {
+      append_ascii(number_to_text(v));
+    } else if (v.is_symbol()) {
+      String& o = out();
+      utf8_decode(detail::as<detail::Symbol>(v)->name, [&o](char32_t c) { o.push_back(c); });
+    } else if (v.is_char()) {
+      if (slashify) {
+        append_text(call_char_to_string(m_, v));
+      } else {
+        out().push_back(v.char_value());
+      }
+    } else if (v.is_null()) {
+      append_ascii("()");
+    } else if (v.is_procedure()) {
+      append_opaque("#<procedure>");
+    } else if (v.is_port() && is_output_port(v)) {
+      append_opaque("#<output-port>");
+    } else if (v.is_port() && is_input_port(v)) {
+      append_opaque("#<input-port>");
+    } else if (v.is_pair()) {
+      if (back_reference(v)) return;
+      std::size_t length = known_improper ? SIZE_MAX : proper_list_length(v);
+      enter(v);
+      out().push_back(U'(');
+      if (length != SIZE_MAX) {
+        tasks_.push_back(Task{Kind::list, 0, v, v, length});
+      } else {
+        tasks_.push_back(Task{Kind::pair, 0, v, Value(), 0});
+      }
+    } else if (v.is_eof()) {
+      append_opaque("#<eof-object>");
+    } else if (v.is_vector()) {
+      if (back_reference(v)) return;
+      enter(v);
+      out().push_back(U'#');
+      tasks_.push_back(Task{Kind::vector, 0, v, Value(), 0});
+    } else {
+      append_opaque("#<unspecified>");
+    }
+  }
+
+  // One step of the compound value on top of the stack. The task is
+  // copied out first: rendering an element may push new tasks.
+  void step() {
+    Task& top = tasks_.back();
+    switch (top.kind) {
+      case Kind::list: {
+        // The length was measured when the list was met; a predicate that
+        // changes the list meanwhile cannot make the walk run on forever.
+        if (top.remaining == 0 || !top.cursor.is_pair()) {
+          finish_node(")");
+          return;
+        }
+        if (top.phase != 0) out().push_back(U' ');
+        top.phase = 1;
+        Value element = car(top.cursor);
+        top.cursor = cdr(top.cursor);
+        --top.remaining;
+        render_value(element, false);
+        return;
+      }
+      case Kind::pair: {
+        if (top.phase == 0) {
+          top.phase = 1;
+          Value part = car(top.node);
+          render_value(part, false);
+        } else if (top.phase == 1) {
+          top.phase = 2;
+          append_ascii(" . ");
+          Value part = cdr(top.node);
+          render_value(part, true);
+        } else {
+          finish_node(")");
+        }
+        return;
+      }
+      case Kind::vector: {
+        if (top.phase == 0) {
+          top.phase = 1;
+          // The element list is a value of its own: custom types see it.
+          Value elements = list(detail::as<detail::Vector>(top.node)->items);
+          render_value(elements, false);
+        } else {
+          finish_node("");
+        }
+        return;
+      }
+    }
+  }
+
+  void finish_node(std::string_view closing) {
+    append_ascii(closing);
+    path_.erase(tasks_.back().node.object());
+    tasks_.pop_back();
+  }
+
+  void enter(const Value& v) { path_.emplace(v.object(), PathEntry{out().size()}); }
+
+  // A compound value already on the path is a cycle: write a reference to
+  // it instead of rendering it again.
+  bool back_reference(const Value& v) {
+    auto it = path_.find(v.object());
+    if (it == path_.end()) return false;
+    if (!it->second.labelled) {
+      it->second.labelled = true;
+      labels_.push_back(it->second.start);
+    }
+    references_.push_back(Reference{out().size(), it->second.start});
+    return true;
+  }
+
+  // Puts the labels and references into the text. Labels are numbered in
+  // the order they appear.
+  Value finish() {
+    if (references_.empty()) return std::move(result_);
+    std::sort(labels_.begin(), labels_.end());
+    auto label_number = [this](std::size_t start) {
+      return static_cast<std::size_t>(std::lower_bound(labels_.begin(), labels_.end(), start) - labels_.begin());
+    };
+    const String& text = out();
+    Value merged = detail::new_string(text.size() + 8 * (labels_.size() + references_.size()));
+    String& m = *detail::as<String>(merged);
+    std::size_t copied = 0;
+    std::size_t li = 0;
+    std::size_t ri = 0;
+    auto copy_to = [&](std::size_t offset) {
+      m.append(text, copied, offset - copied);
+      copied = offset;
+    };
+    // At one offset a reference comes first: a node's text starts with
+    // its opening character, so nothing else can have been written there.
+    while (li < labels_.size() || ri < references_.size()) {
+      bool take_reference =
+          ri < references_.size() && (li == labels_.size() || references_[ri].offset <= labels_[li]);
+      if (take_reference) {
+        copy_to(references_[ri].offset);
+        m.append_latin1("#" + std::to_string(label_number(references_[ri].target_start)) + "#");
+        ++ri;
+      } else {
+        copy_to(labels_[li]);
+        m.append_latin1("#" + std::to_string(li) + "=");
+        ++li;
+      }
+    }
+    copy_to(text.size());
+    return merged;
+  }
+
+  Module& m_;
+  bool readproof_;
+  Value result_;
+  std::vector<Task> tasks_;
+  std::unordered_map<const detail::Object*, PathEntry> path_;
+  std::vector<std::size_t> labels_;
+  std::vector<Reference> references_;
+};
+
+}  // namespace
+
+Value render_object(Module& m, const Value& obj, bool slashify, bool readproof) {
+  if (auto text = custom_text(m, obj)) return readproof ? quoted_custom(*text) : *text;
+  if (obj.is_string() && !slashify) return obj;
+  if (obj.is_char() && slashify) return call_char_to_string(m, obj);
+  return Printer(m, readproof).run(obj, slashify);
+}
+
+Value char_to_string(Module& m, char32_t c) {
+  Value result = detail::new_string(8);
+  String& out = *detail::as<String>(result);
+  out.append_latin1("#\\");
+  if (c == U'\n') {
+    out.append_latin1("newline");
+  } else if (c <= 32) {
+    const Value& names = m.global(Global::ascii_non_printable_charnames);
+    if (!names.is_vector()) {
+      throw Error("vector-ref: format:ascii-non-printable-charnames is not a vector: " + write_string(names));
+    }
+    const auto& items = detail::as<detail::Vector>(names)->items;
+    if (c >= items.size()) {
+      throw Error("vector-ref: index " + std::to_string(c) +
+                  " is out of range for format:ascii-non-printable-charnames");
+    }
+    if (!items[c].is_string()) {
+      throw Error("string-append: character name is not a string: " + write_string(items[c]));
+    }
+    out.append(str(items[c]));
+  } else if (c == 127) {
+    out.append_latin1("del");
+  } else if (c >= 128) {
+    append_octal(out, static_cast<std::uint32_t>(c));
+  } else {
+    out.push_back(c);
+  }
+  return result;
+}
+
+const Value& slashify_option() {
+  static const Value s = symbol("slashify");
+  return s;
+}
+
+const Value& readproof_option() {
+  static const Value s = symbol("readproof");
+  return s;
+}
+
+Value call_obj_to_string(Module& m, const Value& obj, bool slashify, bool readproof) {
+  if (m.holds_builtin(Global::obj_to_string)) return render_object(m, obj, slashify, readproof);
+  std::vector<Value> args{obj};
+  if (readproof) args.push_back(readproof_option());
+  if (slashify) args.push_back(slashify_option());
+  return m.apply(m.global(Global::obj_to_string), args);
+}
+
 namespace builtins {
-Value format_char_to_string(Module& m, Args a) { return char_to_string(m, a[0].char_value()); }
-Value obj_to_string(Module& m, Args a) { return render_object(m, a[0], false, false); }
+
+Value format_char_to_string(Module& m, Args a) {
+  if (!a[0].is_char()) throw Error("format:char->string: not a character: " + write_string(a[0]));
+  return char_to_string(m, a[0].char_value());
 }
+
+Value obj_to_string(Module& m, Args a) {
+  bool slashify = false;
+  bool readproof = false;
+  for (const Value& option : a.subspan(1)) {
+    slashify = slashify || eq(option, slashify_option());
+    readproof = readproof || eq(option, readproof_option());
+  }
+  return render_object(m, a[0], slashify, readproof);
 }
+
+}  // namespace builtins
+}  // namespace tildefmt

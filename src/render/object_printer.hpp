@@ -14,6 +14,10 @@ Value render_object(Module& m, const Value& obj, bool slashify, bool readproof);
 // The read syntax of a character (`format:char->string`), e.g. "#\\space".
 Value char_to_string(Module& m, char32_t c);
 
+// The option symbols of `obj->string`, recognised by identity.
+const Value& slashify_option();
+const Value& readproof_option();
+
 // Calls `obj->string` through its global binding with the flags as option
 // symbols (the direct path while the binding is the built-in one).
 Value call_obj_to_string(Module& m, const Value& obj, bool slashify, bool readproof);

@@ -1,15 +1,182 @@
-// PLACEHOLDER: replaced by the real implementation.
+// Padding: `format:pad-str`, the one primitive every padded field goes
+// through, and `format:obj->str-padded` for the object directives.
+
 #include "render/padding.hpp"
-#include "render/object_printer.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/builtins.hpp"
+#include "core/limits.hpp"
+#include "interpreter/arg_list.hpp"
+#include "render/object_printer.hpp"
+#include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
+#include "tildefmt/printer.hpp"
+
 namespace tildefmt {
-Value pad_str(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) { throw Error("not yet implemented: pad-str"); }
-Value call_pad_str(Module&, const Value&, bool, bool, const Value&, const Value&, const Value&) { throw Error("not yet implemented: pad-str"); }
-Value obj_to_str_padded(Module& m, bool, const Value& obj, bool s, bool r, std::span<const Value>) { return call_obj_to_string(m, obj, s, r); }
-Value call_obj_to_str_padded(Module& m, bool p, const Value& obj, bool s, bool r, std::span<const Value> params) { return obj_to_str_padded(m, p, obj, s, r, params); }
+
+namespace {
+
+using detail::String;
+
+// An integer as int64_t, saturated: a bignum is beyond every limit anyway,
+// and only its sign still matters.
+std::int64_t saturated_integer(const Value& v, const char* who, const char* what) {
+  if (!is_integer(v)) throw Error(std::string(who) + ": " + what + " is not an integer: " + write_string(v));
+  return saturated_int64(v);
+}
+
+[[noreturn]] void too_long(std::uint64_t length) {
+  throw Error("make-string: length " + std::to_string(length) + " exceeds the limit of " +
+              std::to_string(limits::k_max_string_length) + " characters");
+}
+
+// The elements of a list argument, which must be a proper list.
+std::vector<Value> list_elements(const Value& list, const char* who) {
+  std::size_t n = proper_list_length(list);
+  if (n == SIZE_MAX) throw Error(std::string(who) + ": not a proper list: " + write_string(list));
+  std::vector<Value> items;
+  items.reserve(n);
+  for (Value p = list; p.is_pair(); p = cdr(p)) items.push_back(car(p));
+  return items;
+}
+
+Value render_with_options(Module& m, const Value& obj, const Value& options) {
+  std::vector<Value> opts = list_elements(options, "format:obj->str-padded");
+  if (m.holds_builtin(Global::obj_to_string)) {
+    bool slashify = false;
+    bool readproof = false;
+    for (const Value& o : opts) {
+      slashify = slashify || eq(o, slashify_option());
+      readproof = readproof || eq(o, readproof_option());
+    }
+    return render_object(m, obj, slashify, readproof);
+  }
+  std::vector<Value> args{obj};
+  args.insert(args.end(), opts.begin(), opts.end());
+  return m.apply(m.global(Global::obj_to_string), args);
+}
+
+// Steps after rendering: an empty parameter list returns the text as it
+// came; otherwise mincol, minpad and padchar decide the padding.
+Value pad_rendered(Module& m, bool pad_left, const Value& text, std::span<const Value> params) {
+  if (params.empty()) return text;
+  const Value* mincol = param_at(params, 0);
+  const Value* minpad = param_at(params, 2);
+  const Value* code = param_at(params, 3);
+  Value padchar = code ? code_to_char(*code) : Value::character(U' ');
+  Value column = mincol ? *mincol : Value::fixnum(0);
+  if (!column.is_number()) {
+    throw Error("format:obj->str-padded: column width is not a number: " + write_string(column));
+  }
+  return call_pad_str(m, text, is_negative(column), pad_left, absolute(column),
+                      minpad ? *minpad : Value::fixnum(0), padchar);
+}
+
+}  // namespace
+
+const Value* param_at(std::span<const Value> params, std::size_t index) {
+  if (index >= params.size() || params[index].is_false()) return nullptr;
+  return &params[index];
+}
+
+std::int64_t saturated_int64(const Value& integer) {
+  Value exact = is_exact(integer) ? integer : to_exact(integer);
+  if (auto n = exact_integer_value(exact)) return *n;
+  return is_negative(exact) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
+
+Value code_to_char(const Value& code) {
+  std::optional<std::int64_t> n;
+  if (is_integer(code)) n = saturated_int64(code);
+  if (!n || *n < 0 || *n > 0x10FFFF || (*n >= 0xD800 && *n <= 0xDFFF)) {
+    throw Error("integer->char: not a valid character code: " + write_string(code));
+  }
+  return Value::character(static_cast<char32_t>(*n));
+}
+
+Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, const Value& width,
+              const Value& minpad, const Value& padchar) {
+  if (!str.is_string()) throw Error("format:pad-str: not a string: " + write_string(str));
+  const String& text = *detail::as<String>(str);
+  const std::size_t length = text.size();
+  const std::int64_t w = saturated_integer(width, "format:pad-str", "width");
+  const bool left = pad_left.is_true();
+  const bool fits = w >= 0 && length <= static_cast<std::uint64_t>(w);
+
+  if (truncate.is_true() && !fits) {
+    if (w < 1) throw Error("substring: cannot cut a text to a width of " + std::to_string(w));
+    const auto keep = static_cast<std::size_t>(w - 1);
+    Value result = detail::new_string(keep + 1);
+    String& out = *detail::as<String>(result);
+    if (left) {
+      out.push_back(U'<');
+      out.append(text, length - keep, keep);
+    } else {
+      out.append(text, 0, keep);
+      out.push_back(U'>');
+    }
+    return result;
+  }
+
+  std::uint64_t count;
+  if (fits) {
+    count = static_cast<std::uint64_t>(w) - length;
+  } else {
+    std::int64_t pad = saturated_integer(minpad, "format:pad-str", "minpad");
+    if (pad < 0) throw Error("make-string: negative length: " + write_string(minpad));
+    count = static_cast<std::uint64_t>(pad);
+  }
+  if (!padchar.is_char()) throw Error("format:pad-str: pad character is not a character: " + write_string(padchar));
+  if (count > limits::k_max_string_length || length + count > limits::k_max_string_length) {
+    too_long(count > limits::k_max_string_length ? count : length + count);
+  }
+  Value result = detail::new_string(length + count);
+  String& out = *detail::as<String>(result);
+  if (left) out.append_repeated(padchar.char_value(), count);
+  out.append(text);
+  if (!left) out.append_repeated(padchar.char_value(), count);
+  return result;
+}
+
+Value call_pad_str(Module& m, const Value& str, bool truncate, bool pad_left, const Value& width,
+                   const Value& minpad, const Value& padchar) {
+  Value t = Value::boolean(truncate);
+  Value l = Value::boolean(pad_left);
+  if (m.holds_builtin(Global::pad_str)) return pad_str(str, t, l, width, minpad, padchar);
+  return m.apply(m.global(Global::pad_str), {str, t, l, width, minpad, padchar});
+}
+
+Value obj_to_str_padded(Module& m, bool pad_left, const Value& obj, bool slashify, bool readproof,
+                        std::span<const Value> params) {
+  return pad_rendered(m, pad_left, call_obj_to_string(m, obj, slashify, readproof), params);
+}
+
+Value call_obj_to_str_padded(Module& m, bool pad_left, const Value& obj, bool slashify, bool readproof,
+                             std::span<const Value> params) {
+  if (m.holds_builtin(Global::obj_to_str_padded)) {
+    return obj_to_str_padded(m, pad_left, obj, slashify, readproof, params);
+  }
+  std::vector<Value> options;
+  if (readproof) options.push_back(readproof_option());
+  if (slashify) options.push_back(slashify_option());
+  return m.apply(m.global(Global::obj_to_str_padded),
+                 {Value::boolean(pad_left), obj, list(options), list(params)});
+}
+
 namespace builtins {
+
 Value format_pad_str(Module&, Args a) { return pad_str(a[0], a[1], a[2], a[3], a[4], a[5]); }
-Value format_obj_to_str_padded(Module&, Args) { throw Error("not yet implemented: obj->str-padded"); }
+
+Value format_obj_to_str_padded(Module& m, Args a) {
+  Value text = render_with_options(m, a[1], a[2]);
+  std::vector<Value> params = list_elements(a[3], "format:obj->str-padded");
+  return pad_rendered(m, a[0].is_true(), text, params);
 }
-}
+
+}  // namespace builtins
+}  // namespace tildefmt

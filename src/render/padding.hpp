@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "core/module.hpp"
@@ -9,7 +10,7 @@ namespace tildefmt {
 // `format:pad-str`: fits `str` into a column of `width`, with `minpad` pad
 // characters when it is wider and not truncated. Arguments outside their
 // ranges (a non-string, a negative minpad with a wide text, a non-character
-// padchar) throw tildefmt::Error.
+// padchar, a result longer than the string limit) throw tildefmt::Error.
 Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, const Value& width,
               const Value& minpad, const Value& padchar);
 
@@ -28,5 +29,18 @@ Value obj_to_str_padded(Module& m, bool pad_left, const Value& obj, bool slashif
 // parameter lists built).
 Value call_obj_to_str_padded(Module& m, bool pad_left, const Value& obj, bool slashify, bool readproof,
                              std::span<const Value> params);
+
+// An integer (exact, or inexact with no fraction) as int64_t, saturated at
+// the ends of its range: parameters beyond it exceed every limit anyway.
+std::int64_t saturated_int64(const Value& integer);
+
+// `integer->char` on a character-code parameter: throws tildefmt::Error
+// for anything but an integer that is a valid code point. An inexact
+// integer such as 42. is taken as its value, as counts are.
+Value code_to_char(const Value& code);
+
+// Entry `index` of a parameter list, or nothing when the list is shorter or
+// the entry is #f (an omitted parameter).
+const Value* param_at(std::span<const Value> params, std::size_t index);
 
 }  // namespace tildefmt
