@@ -59,6 +59,7 @@ inline constexpr const char* y_string_output = "~~y not supported with string ou
 // Number directives
 inline constexpr const char* not_a_number = "argument not a number";
 inline constexpr const char* r_not_implemented = "~~r not implemented";
+inline constexpr const char* comma_width_not_positive = "comma width must be a positive integer";
 
 }  // namespace tildefmt::msg
 
