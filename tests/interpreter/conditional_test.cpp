@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+struct Case {
+  const char* control;
+  const char* args;
+  const char* expected;  // the output, or the exact diagnostic
+};
+
+void expect_outputs(Runtime& rt, const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+    EXPECT_EQ(o.output, c.expected);
+    EXPECT_EQ(o.diagnostic, "");
+  }
+}
+
+void expect_diagnostics(Runtime& rt, const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, "format: error in argument parsing");
+    EXPECT_EQ(o.diagnostic, c.expected);
+  }
+}
+
+TEST(Conditional, NumberChoiceSelectsAClauseOrTheDefault) {
+  Runtime rt;
+  expect_outputs(rt, {
+                         {"~[zero~;one~;two~]", "1", "one"},
+                         {"~[zero~;one~;two~]", "5", ""},
+                         {"~[zero~;one~:;many~]", "5", "many"},
+                         {"~[zero~;one~:;many~]", "1", "one"},
+                         // The clause that ~:; ends is numbered; the last one is the default.
+                         {"~[a~:;b~;c~]", "0", "a"},
+                         {"~[a~:;b~;c~]", "1", "b"},
+                         {"~[a~:;b~;c~]", "2", "c"},
+                         {"~1[a~;b~]", "", "b"},
+                         {"~v[a~;b~]", "1", "b"},
+                         {"~#[none~;one~:;~a ~a~]", "x y", "x y"},
+                         {"~v[a~;b~;c~]", "2.0", "c"},
+                         {"~v[a~;b~:;big~]", "100000000000000000000", "big"},
+                         // The chosen clause runs on the arguments after the selector.
+                         {"~[~a~;~a~a~] ~a", "0 x y", "x y"},
+                         {"~[a~;~[b~;c~]~]", "1 1", "c"},
+                         // Clauses that are not chosen are never interpreted.
+                         {"~[a~;~zb~]", "0", "a"},
+                         // A v parameter is read while the clause is collected, chosen or not.
+                         {"~[~va~;b~] ~a", "1 5 x", "b x"},
+                         // An unclosed conditional writes nothing and is no error.
+                         {"~[a~;b", "0", ""},
+                         {"x~[abc", "1", "x"},
+                         // ~{ is not acted on in a clause; it runs when the clause does.
+                         {"~[~{~a~}~]", "0 (1 2)", "12"},
+                     });
+}
+
+TEST(Conditional, TruthChoices) {
+  Runtime rt;
+  expect_outputs(rt, {
+                         {"~@[x=~a~]", "3", "x=3"},
+                         {"~@[x=~a~]", "#f", ""},
+                         {"~@[x~] ~a", "1 2", "x 2"},
+                         {"~@[~a~]~a", "#f 2", "2"},
+                         {"~1@[~a~]", "", "1"},
+                         {"~:[no~;yes~]", "#f", "no"},
+                         {"~:[no~;yes~]", "0", "yes"},
+                         {"~:[~a~;~a ~a~]", "#t 1 2", "1 2"},
+                         {"~:[a~:;b~]", "#f", "a"},
+                     });
+}
+
+TEST(Conditional, EscapeInsideClauses) {
+  Runtime rt;
+  expect_outputs(rt, {
+                         // Collected: the escape waits; run: it ends only the clause.
+                         {"~[a~^b~]c", "0", "ac"},
+                         {"~:[~a~^ and ~a~;yes~]", "#f 1", "1"},
+                         {"~:[~a~^ and ~a~;yes~]", "#f 1 2", "1 and 2"},
+                         // A parameter escape acts even while the clause is collected.
+                         {"x~[a~0^b~]y", "0", "x"},
+                     });
+}
+
+TEST(Conditional, Errors) {
+  Runtime rt;
+  expect_diagnostics(
+      rt, {
+              {"~;", "", "FORMAT: ~; not in ~[~] conditional, POS: \"~;<--\", ARGS: (#f \"~;\")\n"},
+              {"~]", "", "FORMAT: missing ~[, POS: \"~]<--\", ARGS: (#f \"~]\")\n"},
+              {"~[a~~]b~]", "0", "FORMAT: missing ~[, POS: \"~[a~~]b~]<--\", ARGS: (#f \"~[a~~]b~]\" 0)\n"},
+              {"~:@[a~]", "1", "FORMAT: illegal modifier in ~[, POS: \"~:@[<--a~]\", ARGS: (#f \"~:@[a~]\" 1)\n"},
+              {"~1,2[a~]", "",
+               "FORMAT: one positive integer parameter expected, POS: \"~1,2[<--a~]\", ARGS: (#f \"~1,2[a~]\")\n"},
+              {"~-1@[a~]", "",
+               "FORMAT: one positive integer parameter expected, POS: \"~-1@[<--a~]\", ARGS: (#f \"~-1@[a~]\")\n"},
+              {"~[a~]", "", "FORMAT: missing argument(s), ARGS: (#f \"~[a~]\")\n"},
+              {"~[a~1;b~]", "0", "FORMAT: no parameter allowed in ~;, POS: \"~[a~1;<--b~]\", ARGS: (#f \"~[a~1;b~]\" 0)\n"},
+              {"~[~[a~v;b~]~]", "0 1",
+               "FORMAT: no parameter allowed in ~;, POS: \"~[~[a~v;<--b~]~]\", ARGS: (#f \"~[~[a~v;b~]~]\" 0 1)\n"},
+              {"~[a~@;b~]", "0", "FORMAT: illegal modifier in ~;, POS: \"~[a~@;<--b~]\", ARGS: (#f \"~[a~@;b~]\" 0)\n"},
+              // A nested ~@; is found only when its clause runs, marked in that clause.
+              {"~[~0[a~@;b~]~]", "0",
+               "FORMAT: illegal modifier in ~;, POS: \"~0[a~@;<--b~]\", ARGS: (#f \"~[~0[a~@;b~]~]\" 0)\n"},
+              {"~[a~:]", "0", "FORMAT: no modifier allowed in ~], POS: \"~[a~:]<--\", ARGS: (#f \"~[a~:]\" 0)\n"},
+              {"~[~[a~:]~]", "0",
+               "FORMAT: no modifier allowed in ~], POS: \"~[~[a~:]<--~]\", ARGS: (#f \"~[~[a~:]~]\" 0)\n"},
+              {"~[a~2]", "0", "FORMAT: no parameter allowed in ~], POS: \"~[a~2]<--\", ARGS: (#f \"~[a~2]\" 0)\n"},
+              // The selector is checked at the closing directive.
+              {"~[a~;b~]", "x", "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" x)\n"},
+              {"~[a~;b~]", "-1",
+               "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" -1)\n"},
+              {"~[a~;b~]", "2.5",
+               "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" 2.5)\n"},
+              {"~:[a~]", "1", "FORMAT: no second clause in ~:[, POS: \"~:[a~]<--\", ARGS: (#f \"~:[a~]\" 1)\n"},
+              {"~:[a~:;b~]", "1",
+               "FORMAT: no second clause in ~:[, POS: \"~:[a~:;b~]<--\", ARGS: (#f \"~:[a~:;b~]\" 1)\n"},
+              // A ~; inside an iteration body ends the clause; the clause's own text is marked.
+              {"~1[~{~a~;~a~}~]", "x", "FORMAT: missing ~{, POS: \"~a~}<--\", ARGS: (#f \"~1[~{~a~;~a~}~]\" x)\n"},
+          });
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
