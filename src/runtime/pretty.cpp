@@ -1,3 +1,301 @@
-// PLACEHOLDER: replaced by the real implementation.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/atom_text.hpp"
+#include "runtime/datum_labels.hpp"
+#include "runtime/object.hpp"
 #include "tildefmt/printer.hpp"
-namespace tildefmt { std::string pretty_string(const Value& v) { return write_string(v) + "\n"; } }
+
+namespace tildefmt {
+
+namespace {
+
+// Lines are kept within this many columns where the data allows it.
+constexpr std::size_t k_line_width = 79;
+// Past this column nothing is broken any more: deep data would otherwise
+// spend most of its output on indentation.
+constexpr std::size_t k_flat_column = 60;
+
+// Columns taken by UTF-8 text: one per code point.
+std::size_t columns(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char b : utf8) n += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+  return n;
+}
+
+// The datum as a tree of pieces: an atom is finished text; a group is an
+// opening text ("(", "#(", "#0=(") with children and a closing ")". The
+// dot of an improper list is a piece of its own, kept on the line of the
+// tail that follows it.
+struct Piece {
+  enum class Kind : unsigned char { atom, dot, list, vector } kind;
+  std::size_t text_begin = 0;  // into Layout::text_
+  std::size_t text_size = 0;
+  std::size_t first_child = 0;  // into Layout::children_
+  std::size_t child_count = 0;
+  std::size_t width = 0;  // columns when written on one line
+};
+
+class Layout {
+ public:
+  explicit Layout(const Value& root) : labels_(detail::find_datum_labels(root)) { root_ = build(root); }
+
+  std::string render() {
+    write(root_, 0);
+    out_ += '\n';
+    return std::move(out_);
+  }
+
+ private:
+  std::size_t add_piece(Piece::Kind kind, std::string_view text) {
+    Piece p{kind};
+    p.text_begin = text_.size();
+    p.text_size = text.size();
+    p.width = columns(text);
+    text_ += text;
+    pieces_.push_back(p);
+    return pieces_.size() - 1;
+  }
+
+  std::string_view text_of(const Piece& p) const {
+    return std::string_view(text_).substr(p.text_begin, p.text_size);
+  }
+
+  // Walks the datum in printing order, as the writer does, so the labels
+  // come out numbered the same way.
+  std::size_t build(const Value& root) {
+    struct Step {
+      enum class Kind : unsigned char { value, list_rest, vector_rest, end_group } kind;
+      const Value* v;
+      std::size_t index = 0;
+    };
+    struct Group {
+      std::size_t piece;
+      std::vector<std::size_t> children;
+    };
+    std::vector<Step> steps{{Step::Kind::value, &root}};
+    std::vector<Group> groups;
+    std::size_t result = 0;
+    auto finish = [&](std::size_t piece) {
+      if (groups.empty()) {
+        result = piece;
+      } else {
+        groups.back().children.push_back(piece);
+      }
+    };
+    std::string scratch;
+    while (!steps.empty()) {
+      Step step = steps.back();
+      steps.pop_back();
+      const Value& v = *step.v;
+      switch (step.kind) {
+        case Step::Kind::value: {
+          scratch.clear();
+          if (!v.is_pair() && !v.is_vector()) {
+            detail::append_atom_text(scratch, v, true);
+            finish(add_piece(Piece::Kind::atom, scratch));
+            break;
+          }
+          if (labels_.needs_label(v) && !labels_.append_label(scratch, v)) {
+            finish(add_piece(Piece::Kind::atom, scratch));
+            break;
+          }
+          bool pair = v.is_pair();
+          scratch += pair ? "(" : "#(";
+          groups.push_back({add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch), {}});
+          if (pair) {
+            steps.push_back({Step::Kind::list_rest, &v});
+            steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(v)->car});
+          } else {
+            steps.push_back({Step::Kind::vector_rest, &v, 0});
+          }
+          break;
+        }
+        case Step::Kind::list_rest: {
+          const Value& rest = detail::as<detail::Pair>(v)->cdr;
+          if (rest.is_null()) {
+            steps.push_back({Step::Kind::end_group, &v});
+          } else if (rest.is_pair() && !labels_.needs_label(rest)) {
+            steps.push_back({Step::Kind::list_rest, &rest});
+            steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(rest)->car});
+          } else {
+            groups.back().children.push_back(add_piece(Piece::Kind::dot, "."));
+            steps.push_back({Step::Kind::end_group, &v});
+            steps.push_back({Step::Kind::value, &rest});
+          }
+          break;
+        }
+        case Step::Kind::vector_rest: {
+          const auto& items = detail::as<detail::Vector>(v)->items;
+          if (step.index == items.size()) {
+            steps.push_back({Step::Kind::end_group, &v});
+          } else {
+            steps.push_back({Step::Kind::vector_rest, &v, step.index + 1});
+            steps.push_back({Step::Kind::value, &items[step.index]});
+          }
+          break;
+        }
+        case Step::Kind::end_group: {
+          Group g = std::move(groups.back());
+          groups.pop_back();
+          Piece& p = pieces_[g.piece];
+          p.first_child = children_.size();
+          p.child_count = g.children.size();
+          // The opening text, the children with a blank between each two,
+          // and the closing parenthesis.
+          std::size_t width = p.width + 1 + (g.children.empty() ? 0 : g.children.size() - 1);
+          for (std::size_t c : g.children) width += pieces_[c].width;
+          p.width = width;
+          children_.insert(children_.end(), g.children.begin(), g.children.end());
+          finish(g.piece);
+          break;
+        }
+      }
+    }
+    return result;
+  }
+
+  void put(std::string_view text, std::size_t width) {
+    out_ += text;
+    column_ += width;
+  }
+
+  void newline(std::size_t indent) {
+    out_ += '\n';
+    out_.append(indent, ' ');
+    column_ = indent;
+  }
+
+  void write_flat(std::size_t root) {
+    struct Open {
+      std::size_t piece;
+      std::size_t next;
+    };
+    std::vector<Open> open;
+    auto enter = [&](std::size_t i) {
+      const Piece& p = pieces_[i];
+      out_ += text_of(p);
+      if (p.kind == Piece::Kind::list || p.kind == Piece::Kind::vector) open.push_back({i, 0});
+    };
+    enter(root);
+    while (!open.empty()) {
+      Open& o = open.back();
+      const Piece& p = pieces_[o.piece];
+      if (o.next == p.child_count) {
+        out_ += ')';
+        open.pop_back();
+        continue;
+      }
+      if (o.next > 0) out_ += ' ';
+      std::size_t child = children_[p.first_child + o.next];
+      ++o.next;
+      enter(child);
+    }
+    column_ += pieces_[root].width;
+  }
+
+  bool all_atoms(const Piece& p) const {
+    for (std::size_t k = 0; k < p.child_count; ++k) {
+      Piece::Kind kind = pieces_[children_[p.first_child + k]].kind;
+      if (kind != Piece::Kind::atom && kind != Piece::Kind::dot) return false;
+    }
+    return true;
+  }
+
+  // Lays out piece `root` from the current column. `trail` is the number
+  // of closing parentheses that will follow it on its last line.
+  void write(std::size_t root, std::size_t trail) {
+    struct Task {
+      enum class Kind : unsigned char { piece, newline, space, close } kind;
+      std::size_t index;  // piece, or indent for a newline
+      std::size_t trail = 0;
+    };
+    std::vector<Task> tasks{{Task::Kind::piece, root, trail}};
+    std::vector<Task> sequence;
+    while (!tasks.empty()) {
+      Task t = tasks.back();
+      tasks.pop_back();
+      if (t.kind == Task::Kind::newline) {
+        newline(t.index);
+        continue;
+      }
+      if (t.kind == Task::Kind::close || t.kind == Task::Kind::space) {
+        put(t.kind == Task::Kind::close ? ")" : " ", 1);
+        continue;
+      }
+      const Piece& p = pieces_[t.index];
+      bool group = p.kind == Piece::Kind::list || p.kind == Piece::Kind::vector;
+      if (!group || column_ + p.width + t.trail <= k_line_width || column_ >= k_flat_column) {
+        write_flat(t.index);
+        continue;
+      }
+      put(text_of(p), columns(text_of(p)));
+      if (all_atoms(p)) {
+        fill(p, t.trail + 1);
+        continue;
+      }
+      std::size_t first = 0;
+      std::size_t head = children_[p.first_child];
+      // (define (f x) ...: an atom head keeps the second element on its
+      // line, and the rest line up under that element. Vectors and lists
+      // headed by a list line up under the first element.
+      if (p.kind == Piece::Kind::list && p.child_count >= 2 && pieces_[head].kind == Piece::Kind::atom) {
+        write_flat(head);
+        put(" ", 1);
+        first = 1;
+      }
+      std::size_t indent = column_;
+      // The children first to last, each on a line of its own at `indent`,
+      // except that the tail of an improper list stays on the dot's line.
+      sequence.clear();
+      for (std::size_t k = first; k < p.child_count; ++k) {
+        bool after_dot = k > 0 && pieces_[children_[p.first_child + k - 1]].kind == Piece::Kind::dot;
+        if (after_dot) {
+          sequence.push_back({Task::Kind::space, 0});
+        } else if (k > first) {
+          sequence.push_back({Task::Kind::newline, indent});
+        }
+        std::size_t child_trail = k + 1 == p.child_count ? t.trail + 1 : 0;
+        sequence.push_back({Task::Kind::piece, children_[p.first_child + k], child_trail});
+      }
+      tasks.push_back({Task::Kind::close, 0});
+      tasks.insert(tasks.end(), sequence.rbegin(), sequence.rend());
+    }
+  }
+
+  // A group of atoms only: as many per line as fit, lined up under the
+  // first. `trail` counts the closing parentheses after the last atom.
+  void fill(const Piece& p, std::size_t trail) {
+    std::size_t indent = column_;
+    for (std::size_t k = 0; k < p.child_count; ++k) {
+      const Piece& atom = pieces_[children_[p.first_child + k]];
+      if (k > 0) {
+        std::size_t end = column_ + 1 + atom.width + (k + 1 == p.child_count ? trail : 0);
+        bool keep_with_dot = pieces_[children_[p.first_child + k - 1]].kind == Piece::Kind::dot;
+        if (end > k_line_width && column_ > indent && !keep_with_dot) {
+          newline(indent);
+        } else {
+          put(" ", 1);
+        }
+      }
+      put(text_of(atom), atom.width);
+    }
+    put(")", 1);
+  }
+
+  detail::DatumLabels labels_;
+  std::vector<Piece> pieces_;
+  std::vector<std::size_t> children_;
+  std::string text_;
+  std::size_t root_ = 0;
+  std::string out_;
+  std::size_t column_ = 0;
+};
+
+}  // namespace
+
+std::string pretty_string(const Value& v) { return Layout(v).render(); }
+
+}  // namespace tildefmt
