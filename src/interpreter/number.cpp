@@ -2,6 +2,8 @@
 // prefix (~D ~B ~O ~X ~R), and the plain decimal text of a number
 // (~$ ~E ~F ~G).
 
+#include "runtime/number.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -10,7 +12,6 @@
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
 #include "render/number_text.hpp"
-#include "runtime/number.hpp"
 
 namespace tildefmt::handlers {
 

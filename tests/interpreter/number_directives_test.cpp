@@ -121,12 +121,9 @@ TEST(NumberDirectives, CallTheNumToStrPaddedBinding) {
     const char* call;  // the arguments the binding receives, as written
   };
   const CallCase cases[] = {
-      {"~D", "1", "(#f 1 () 10 \"#d\")"},
-      {"~5,'*:B", "1", "(colon 1 (5 42) 2 \"#b\")"},
-      {"~@O", "1", "(at 1 () 8 \"#o\")"},
-      {"~,,'.,4:@X", "1", "(colon-at 1 (#f #f 46 4) 16 \"#x\")"},
-      {"~16R", "1", "(#f 1 () 16 \"#r\")"},
-      {"~3,7,'0@R", "1", "(at 1 (7 48) 3 \"#r\")"},
+      {"~D", "1", "(#f 1 () 10 \"#d\")"},    {"~5,'*:B", "1", "(colon 1 (5 42) 2 \"#b\")"},
+      {"~@O", "1", "(at 1 () 8 \"#o\")"},    {"~,,'.,4:@X", "1", "(colon-at 1 (#f #f 46 4) 16 \"#x\")"},
+      {"~16R", "1", "(#f 1 () 16 \"#r\")"},  {"~3,7,'0@R", "1", "(at 1 (7 48) 3 \"#r\")"},
       {"~,5R", "x", "(#f x (5) #f \"#r\")"},
   };
   for (const auto& c : cases) {

@@ -49,6 +49,7 @@ TEST(Parameters, AreReadInWrittenOrder) {
       {"~v,vA", "#f \"s\" x", "(#f () (#f \"s\"))"},
       {"~#A~A~A", "a b c", "(#f () (3))(#f () ())(#f () ())"},
       {"~A~#,#A", "a b", "(#f () ())(#f () (1 1))"},
+      {"~1,2,3,4,5,6,7,'8A", "x", "(#f () (1 2 3 4 5 6 7 56))"},
   };
   Runtime rt = observing_runtime();
   for (const auto& c : cases) {
@@ -81,13 +82,8 @@ TEST(Modifiers, SelectSideAndOptions) {
 
 TEST(Parameters, UnfinishedDirectiveAtTheEndPrintsATilde) {
   const Case cases[] = {
-      {"abc~", "", "abc~"},
-      {"abc~:", "", "abc~"},
-      {"abc~:@", "", "abc~"},
-      {"abc~,", "", "abc~"},
-      {"abc~'x", "", "abc~"},
-      {"abc~#", "", "abc~"},
-      {"abc~v", "1", "abc~"},
+      {"abc~", "", "abc~"},   {"abc~:", "", "abc~"}, {"abc~:@", "", "abc~"}, {"abc~,", "", "abc~"},
+      {"abc~'x", "", "abc~"}, {"abc~#", "", "abc~"}, {"abc~v", "1", "abc~"},
   };
   Runtime rt;
   for (const auto& c : cases) {
@@ -113,8 +109,10 @@ TEST(Parameters, Errors) {
       {"abc~-12", "", "FORMAT: illegal format string, ARGS: (#f \"abc~-12\")\n"},
       {"abc~'", "", "FORMAT: illegal format string, ARGS: (#f \"abc~'\")\n"},
       {"~v%", "", "FORMAT: missing argument(s), ARGS: (#f \"~v%\")\n"},
-      {"~v%", "#f", "FORMAT: one positive integer parameter expected, POS: \"~v%<--\", ARGS: (#f \"~v%\" #f)\n"},
-      {"~v%", "1.5", "FORMAT: one positive integer parameter expected, POS: \"~v%<--\", ARGS: (#f \"~v%\" 1.5)\n"},
+      {"~v%", "#f",
+       "FORMAT: one positive integer parameter expected, POS: \"~v%<--\", ARGS: (#f \"~v%\" #f)\n"},
+      {"~v%", "1.5",
+       "FORMAT: one positive integer parameter expected, POS: \"~v%<--\", ARGS: (#f \"~v%\" 1.5)\n"},
       {"ab~zcd", "", "FORMAT: unknown control character `z', POS: \"ab~z<--cd\", ARGS: (#f \"ab~zcd\")\n"},
       {"ab~Zcd", "", "FORMAT: unknown control character `Z', POS: \"ab~Z<--cd\", ARGS: (#f \"ab~Zcd\")\n"},
       {"~5 ", "", "FORMAT: unknown control character ` ', POS: \"~5 <--\", ARGS: (#f \"~5 \")\n"},
@@ -162,12 +160,16 @@ TEST(ArgumentJump, Errors) {
       {"~5@*", "1 2", "FORMAT: 3 missing arguments, ARGS: (#f \"~5@*\" 1 2)\n"},
       {"~3@*", "1 2", "FORMAT: 1 missing argument, ARGS: (#f \"~3@*\" 1 2)\n"},
       {"~5@*~a", "1 2", "FORMAT: missing argument(s), ARGS: (#f \"~5@*~a\" 1 2)\n"},
-      {"~:@*", "1", "FORMAT: illegal modifier `:@' in ~* directive, POS: \"~:@*<--\", ARGS: (#f \"~:@*\" 1)\n"},
+      {"~:@*", "1",
+       "FORMAT: illegal modifier `:@' in ~* directive, POS: \"~:@*<--\", ARGS: (#f \"~:@*\" 1)\n"},
       {"~-1,2:@*", "1",
        "FORMAT: illegal modifier `:@' in ~* directive, POS: \"~-1,2:@*<--\", ARGS: (#f \"~-1,2:@*\" 1)\n"},
-      {"~-1*", "1", "FORMAT: one positive integer parameter expected, POS: \"~-1*<--\", ARGS: (#f \"~-1*\" 1)\n"},
-      {"~1,2*", "1", "FORMAT: one positive integer parameter expected, POS: \"~1,2*<--\", ARGS: (#f \"~1,2*\" 1)\n"},
-      {"~,@*", "1", "FORMAT: one positive integer parameter expected, POS: \"~,@*<--\", ARGS: (#f \"~,@*\" 1)\n"},
+      {"~-1*", "1",
+       "FORMAT: one positive integer parameter expected, POS: \"~-1*<--\", ARGS: (#f \"~-1*\" 1)\n"},
+      {"~1,2*", "1",
+       "FORMAT: one positive integer parameter expected, POS: \"~1,2*<--\", ARGS: (#f \"~1,2*\" 1)\n"},
+      {"~,@*", "1",
+       "FORMAT: one positive integer parameter expected, POS: \"~,@*<--\", ARGS: (#f \"~,@*\" 1)\n"},
   };
   Runtime rt;
   for (const auto& c : cases) {

@@ -86,26 +86,33 @@ TEST(CountDirectives, OutputCountCopiesOfTheirCharacter) {
 TEST(CountDirectives, RejectAnythingButOneNonNegativeInteger) {
   Runtime rt;
   expect_diagnostics(
-      rt, {
-              {"~-1%", "", "FORMAT: one positive integer parameter expected, POS: \"~-1%<--\", ARGS: (#f \"~-1%\")\n"},
-              {"~1,2%", "",
-               "FORMAT: one positive integer parameter expected, POS: \"~1,2%<--\", ARGS: (#f \"~1,2%\")\n"},
-              {"~,1_", "", "FORMAT: one positive integer parameter expected, POS: \"~,1_<--\", ARGS: (#f \"~,1_\")\n"},
-              {"ab~v~cd", "#f",
-               "FORMAT: one positive integer parameter expected, POS: \"ab~v~<--cd\", ARGS: (#f \"ab~v~cd\" #f)\n"},
-              {"~vT", "\"3\"", "FORMAT: one positive integer parameter expected, POS: \"~vT<--\", ARGS: (#f \"~vT\" \"3\")\n"},
-              {"~-2|", "", "FORMAT: one positive integer parameter expected, POS: \"~-2|<--\", ARGS: (#f \"~-2|\")\n"},
-          });
+      rt,
+      {
+          {"~-1%", "",
+           "FORMAT: one positive integer parameter expected, POS: \"~-1%<--\", ARGS: (#f \"~-1%\")\n"},
+          {"~1,2%", "",
+           "FORMAT: one positive integer parameter expected, POS: \"~1,2%<--\", ARGS: (#f \"~1,2%\")\n"},
+          {"~,1_", "",
+           "FORMAT: one positive integer parameter expected, POS: \"~,1_<--\", ARGS: (#f \"~,1_\")\n"},
+          {"ab~v~cd", "#f",
+           "FORMAT: one positive integer parameter expected, POS: \"ab~v~<--cd\", ARGS: (#f \"ab~v~cd\" "
+           "#f)\n"},
+          {"~vT", "\"3\"",
+           "FORMAT: one positive integer parameter expected, POS: \"~vT<--\", ARGS: (#f \"~vT\" \"3\")\n"},
+          {"~-2|", "",
+           "FORMAT: one positive integer parameter expected, POS: \"~-2|<--\", ARGS: (#f \"~-2|\")\n"},
+      });
 }
 
 TEST(CountDirectives, RefuseCountsNoStringCanHold) {
   Runtime rt;
   expect_host_errors(
-      rt, {
-              {"~v%", "1073741825", "make-string: length 1073741825 exceeds the limit of 1073741824 characters"},
-              {"~v_", "100000000000000000000000",
-               "make-string: length 100000000000000000000000 exceeds the limit of 1073741824 characters"},
-          });
+      rt,
+      {
+          {"~v%", "1073741825", "make-string: length 1073741825 exceeds the limit of 1073741824 characters"},
+          {"~v_", "100000000000000000000000",
+           "make-string: length 100000000000000000000000 exceeds the limit of 1073741824 characters"},
+      });
 }
 
 TEST(CountDirectives, PageAndTabReadTheirGlobalsAtEachUse) {
@@ -136,8 +143,9 @@ TEST(TildeNewline, JoinsLinesKeepingWhatItsModifierSays) {
                          {"a~:\n  ", "", "a  "},
                          {"a~@\n", "", "a\n"},
                      });
-  expect_diagnostics(rt, {{"a~\rb", "",
-                           "FORMAT: unknown control character `\r', POS: \"a~\r<--b\", ARGS: (#f \"a~\rb\")\n"}});
+  expect_diagnostics(
+      rt,
+      {{"a~\rb", "", "FORMAT: unknown control character `\r', POS: \"a~\r<--b\", ARGS: (#f \"a~\rb\")\n"}});
 }
 
 TEST(ObjectDirectives, RenderAndPadTheArgument) {
@@ -167,9 +175,9 @@ TEST(ObjectDirectives, ColonAloneAddsReadproof) {
     const char* expected;
   };
   const Case cases[] = {
-      {"~A", "#<procedure>"},      {"~:A", "\"#<procedure>\""}, {"~@A", "#<procedure>"},
-      {"~:@A", "#<procedure>"},    {"~S", "#<procedure>"},      {"~:S", "\"#<procedure>\""},
-      {"~:@S", "#<procedure>"},    {"~16:@A", "    #<procedure>"},
+      {"~A", "#<procedure>"},   {"~:A", "\"#<procedure>\""},    {"~@A", "#<procedure>"},
+      {"~:@A", "#<procedure>"}, {"~S", "#<procedure>"},         {"~:S", "\"#<procedure>\""},
+      {"~:@S", "#<procedure>"}, {"~16:@A", "    #<procedure>"},
   };
   rt.set_current_error_port(open_output_string());
   for (const auto& c : cases) {
@@ -198,23 +206,23 @@ TEST(CharacterDirective, WritesTheCharacterOrItsReadSyntax) {
 
 TEST(CharacterDirective, Errors) {
   Runtime rt;
-  expect_diagnostics(rt, {
-                             {"~C", "\"a\"", "FORMAT: ~c expects a character, POS: \"~C<--\", ARGS: (#f \"~C\" \"a\")\n"},
-                             {"x~@C", "97", "FORMAT: ~c expects a character, POS: \"x~@C<--\", ARGS: (#f \"x~@C\" 97)\n"},
-                             {"~C", "", "FORMAT: missing argument(s), ARGS: (#f \"~C\")\n"},
-                             {"~-1C", "",
-                              "FORMAT: one positive integer parameter expected, POS: \"~-1C<--\", ARGS: (#f \"~-1C\")\n"},
-                             {"~65,66C", "",
-                              "FORMAT: one positive integer parameter expected, POS: \"~65,66C<--\", ARGS: (#f "
-                              "\"~65,66C\")\n"},
-                         });
-  expect_host_errors(
+  expect_diagnostics(
       rt, {
-              {"~55296C", "", "integer->char: not a valid character code: 55296"},
-              {"~1114112C", "", "integer->char: not a valid character code: 1114112"},
-              {"~vC", "123456789012345678901234567890",
-               "integer->char: not a valid character code: 123456789012345678901234567890"},
+              {"~C", "\"a\"", "FORMAT: ~c expects a character, POS: \"~C<--\", ARGS: (#f \"~C\" \"a\")\n"},
+              {"x~@C", "97", "FORMAT: ~c expects a character, POS: \"x~@C<--\", ARGS: (#f \"x~@C\" 97)\n"},
+              {"~C", "", "FORMAT: missing argument(s), ARGS: (#f \"~C\")\n"},
+              {"~-1C", "",
+               "FORMAT: one positive integer parameter expected, POS: \"~-1C<--\", ARGS: (#f \"~-1C\")\n"},
+              {"~65,66C", "",
+               "FORMAT: one positive integer parameter expected, POS: \"~65,66C<--\", ARGS: (#f "
+               "\"~65,66C\")\n"},
           });
+  expect_host_errors(rt, {
+                             {"~55296C", "", "integer->char: not a valid character code: 55296"},
+                             {"~1114112C", "", "integer->char: not a valid character code: 1114112"},
+                             {"~vC", "123456789012345678901234567890",
+                              "integer->char: not a valid character code: 123456789012345678901234567890"},
+                         });
 }
 
 TEST(PluralDirective, ChoosesTheSuffix) {
@@ -234,13 +242,14 @@ TEST(PluralDirective, ChoosesTheSuffix) {
                          {"~D famil~:@P", "1", "1 family"},
                          {"~D famil~:@P", "4", "4 families"},
                      });
-  expect_diagnostics(rt, {
-                             {"~:P", "1", "FORMAT: missing backward argument(s), ARGS: (#f \"~:P\" 1)\n"},
-                             {"~P", "x", "FORMAT: ~p expects a number argument, POS: \"~P<--\", ARGS: (#f \"~P\" x)\n"},
-                             {"~A~:@P", "x",
-                              "FORMAT: ~p expects a number argument, POS: \"~A~:@P<--\", ARGS: (#f \"~A~:@P\" x)\n"},
-                             {"~P", "", "FORMAT: missing argument(s), ARGS: (#f \"~P\")\n"},
-                         });
+  expect_diagnostics(
+      rt, {
+              {"~:P", "1", "FORMAT: missing backward argument(s), ARGS: (#f \"~:P\" 1)\n"},
+              {"~P", "x", "FORMAT: ~p expects a number argument, POS: \"~P<--\", ARGS: (#f \"~P\" x)\n"},
+              {"~A~:@P", "x",
+               "FORMAT: ~p expects a number argument, POS: \"~A~:@P<--\", ARGS: (#f \"~A~:@P\" x)\n"},
+              {"~P", "", "FORMAT: missing argument(s), ARGS: (#f \"~P\")\n"},
+          });
 }
 
 // Each directive hands its text to format:out-str in the pieces a case
@@ -252,14 +261,10 @@ TEST(TextDirectives, WriteInTheirPieces) {
     std::vector<std::string> pieces;
   };
   const Case cases[] = {
-      {"~%~3%~0%", "", {"\n", "\n\n\n", ""}},
-      {"~5A", "\"ab\"", {"ab   "}},
-      {"~S", "(a \"b\")", {"(a \"b\")"}},
-      {"~C~@C", "#\\a #\\b", {"a", "#\\b"}},
-      {"~P~@P~P", "2 2 1", {"s", "ies"}},
-      {"~T~2_", "", {"\t", "  "}},
-      {"~:\n  b", "", {" ", " ", "b"}},
-      {"~@\n  b", "", {"\n", "b"}},
+      {"~%~3%~0%", "", {"\n", "\n\n\n", ""}}, {"~5A", "\"ab\"", {"ab   "}},
+      {"~S", "(a \"b\")", {"(a \"b\")"}},     {"~C~@C", "#\\a #\\b", {"a", "#\\b"}},
+      {"~P~@P~P", "2 2 1", {"s", "ies"}},     {"~T~2_", "", {"\t", "  "}},
+      {"~:\n  b", "", {" ", " ", "b"}},       {"~@\n  b", "", {"\n", "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
@@ -277,11 +282,12 @@ TEST(TextDirectives, WriteInTheirPieces) {
 
 TEST(PrettyPrintDirective, RefusesStringOutputBeforeTakingAnArgument) {
   Runtime rt;
-  expect_diagnostics(rt, {
-                             {"~Y", "", "FORMAT: ~y not supported with string output, POS: \"~Y<--\", ARGS: (#f \"~Y\")\n"},
-                             {"a~y", "(1 2)",
-                              "FORMAT: ~y not supported with string output, POS: \"a~y<--\", ARGS: (#f \"a~y\" (1 2))\n"},
-                         });
+  expect_diagnostics(
+      rt, {
+              {"~Y", "", "FORMAT: ~y not supported with string output, POS: \"~Y<--\", ARGS: (#f \"~Y\")\n"},
+              {"a~y", "(1 2)",
+               "FORMAT: ~y not supported with string output, POS: \"a~y<--\", ARGS: (#f \"a~y\" (1 2))\n"},
+          });
 }
 
 TEST(PrettyPrintDirective, PrintsToTheCurrentOutputPortAheadOfTheBuffer) {
@@ -322,7 +328,8 @@ TEST(PrettyPrintDirective, CallsTheFormatPpBinding) {
   ASSERT_EQ(seen.size(), 1U);
   EXPECT_TRUE(equal(seen[0], list({symbol("a"), symbol("b")})));
   EXPECT_EQ(get_output_string(port), "c");
-  EXPECT_EQ(run_format(rt, "~Y", "", make_string("x")).diagnostic, "FORMAT: missing argument(s), ARGS: (\"x\" \"~Y\")\n");
+  EXPECT_EQ(run_format(rt, "~Y", "", make_string("x")).diagnostic,
+            "FORMAT: missing argument(s), ARGS: (\"x\" \"~Y\")\n");
 }
 
 TEST(FlushDirective, RequestsOneFlushOfAPortDestination) {
