@@ -21,23 +21,18 @@ namespace tildefmt::handlers {
 
 namespace {
 
-bool pads_left(Modifier m) { return m == Modifier::at || m == Modifier::colon_at; }
+bool has_at(Modifier m) { return m == Modifier::at || m == Modifier::colon_at; }
 
-// The count of a count directive, refused before anything is allocated when
-// no string could hold that many characters.
-std::size_t checked_count(Run& r) {
+// The count of a count directive, none without parameters. A count that no
+// string could hold is refused here, before anything is allocated.
+std::optional<std::size_t> directive_count(Run& r) {
+  if (!r.count_param()) return std::nullopt;
   std::size_t n = r.count_value();
   if (n > limits::k_max_string_length) {
     throw Error("make-string: length " + number_to_text(r.params[0]) + " exceeds the limit of " +
                 std::to_string(limits::k_max_string_length) + " characters");
   }
   return n;
-}
-
-// The count of a count directive: none for no parameters.
-std::optional<std::size_t> directive_count(Run& r) {
-  if (!r.count_param()) return std::nullopt;
-  return checked_count(r);
 }
 
 // One character without a count, one string of `count` characters with
@@ -60,20 +55,20 @@ char32_t character_global(Run& r, Global g) {
 }
 
 Next object_directive(Run& r, bool slashify) {
-  bool pad_left = pads_left(r.modifier);
+  bool pad_left = has_at(r.modifier);
   Value arg = r.next_arg();
   bool readproof = r.modifier == Modifier::colon;
   out_str(r.m, call_obj_to_str_padded(r.m, pad_left, arg, slashify, readproof, r.params.span()));
   return Next::text;
 }
 
-// `integer->char` on the count of ~C.
-char32_t code_to_char(Run& r) {
+// `integer->char` on the count of ~C. Codes too large for a char32_t are
+// refused here; `character` refuses the rest of the invalid ones.
+Value code_to_char(Run& r) {
   std::size_t code = r.count_value();
-  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+  if (code > 0x10FFFF)
     throw Error("integer->char: not a valid character code: " + number_to_text(r.params[0]));
-  }
-  return static_cast<char32_t>(code);
+  return character(static_cast<char32_t>(code));
 }
 
 }  // namespace
@@ -83,7 +78,7 @@ Next a_directive(Run& r) { return object_directive(r, false); }
 Next s_directive(Run& r) { return object_directive(r, true); }
 
 Next c_directive(Run& r) {
-  Value ch = r.count_param() ? Value::character(code_to_char(r)) : r.next_arg();
+  Value ch = r.count_param() ? code_to_char(r) : r.next_arg();
   if (!ch.is_char()) r.positional_error(msg::c_expects_character);
   if (r.modifier == Modifier::at) {
     out_str(r.m, call_obj_to_string(r.m, ch, true, false));
@@ -98,7 +93,7 @@ Next p_directive(Run& r) {
   if (colon) r.previous_arg();
   Value arg = r.next_arg();
   if (!arg.is_number()) r.positional_error(msg::p_expects_number);
-  bool y_form = pads_left(r.modifier);
+  bool y_form = has_at(r.modifier);
   if (numbers_equal(arg, Value::fixnum(1))) {
     if (y_form) out_latin1(r.m, "y");
   } else {
