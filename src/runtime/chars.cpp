@@ -24,6 +24,9 @@ bool enclosed_letter(char32_t c) {
 // ß stays ß under upcase, since its upper case "SS" is two characters.
 char32_t char_upcase(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+  // utf8proc maps ß to the capital sharp s U+1E9E, which Unicode's simple
+  // mapping does not; ß has no upper case of one character.
+  if (c == 0xDF) return c;
   return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
 }
 
