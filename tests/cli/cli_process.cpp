@@ -54,13 +54,9 @@ int wait_status(int pid, long* peak_rss_kib = nullptr) {
 
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv, std::string_view input) {
+ProcessResult run_process_on_file(const std::vector<std::string>& argv, const std::string& in_path) {
   // Files rather than pipes: no deadlock however much the child prints.
-  std::string in_path = temp_path("in"), out_path = temp_path("out"), err_path = temp_path("err");
-  {
-    std::ofstream in(in_path, std::ios::binary);
-    in.write(input.data(), static_cast<std::streamsize>(input.size()));
-  }
+  std::string out_path = temp_path("out"), err_path = temp_path("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
@@ -79,16 +75,34 @@ ProcessResult run_process(const std::vector<std::string>& argv, std::string_view
   } else {
     r.err = "spawn failed";
   }
-  std::remove(in_path.c_str());
   std::remove(out_path.c_str());
   std::remove(err_path.c_str());
   return r;
 }
 
-ProcessResult run_cli(const std::vector<std::string>& words, std::string_view input) {
+ProcessResult run_process(const std::vector<std::string>& argv, std::string_view input) {
+  std::string in_path = temp_path("in");
+  {
+    std::ofstream in(in_path, std::ios::binary);
+    in.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  ProcessResult r = run_process_on_file(argv, in_path);
+  std::remove(in_path.c_str());
+  return r;
+}
+
+std::vector<std::string> cli_argv(const std::vector<std::string>& words) {
   std::vector<std::string> argv{TILDEFMT_CLI_PATH};
   argv.insert(argv.end(), words.begin(), words.end());
-  return run_process(argv, input);
+  return argv;
+}
+
+ProcessResult run_cli(const std::vector<std::string>& words, std::string_view input) {
+  return run_process(cli_argv(words), input);
+}
+
+ProcessResult run_cli_on_file(const std::vector<std::string>& words, const std::string& input_path) {
+  return run_process_on_file(cli_argv(words), input_path);
 }
 
 ProcessResult run_shell(const std::string& command) {

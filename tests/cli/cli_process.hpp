@@ -12,6 +12,8 @@ struct ProcessResult {
   int status = -1;  // exit status, or -1 if it did not exit normally
   std::string out;
   std::string err;
+  // The child's peak resident set. A spawned child starts out sharing the
+  // parent's memory, so the figure includes the parent's size at spawn.
   long peak_rss_kib = 0;
 };
 
@@ -19,8 +21,12 @@ struct ProcessResult {
 // input, waits for it and collects standard output and standard error.
 ProcessResult run_process(const std::vector<std::string>& argv, std::string_view input = "");
 
+// The same with standard input read from a file.
+ProcessResult run_process_on_file(const std::vector<std::string>& argv, const std::string& input_path);
+
 // Runs the built tildefmt tool with the given words after its name.
 ProcessResult run_cli(const std::vector<std::string>& words, std::string_view input = "");
+ProcessResult run_cli_on_file(const std::vector<std::string>& words, const std::string& input_path);
 
 // Runs a shell command line with the built tool first on PATH.
 ProcessResult run_shell(const std::string& command);

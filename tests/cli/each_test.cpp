@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,10 +79,16 @@ constexpr bool k_memory_figures_meaningful = true;
 
 TEST(CliEach, MemoryDoesNotGrowWithTheNumberOfRecords) {
   if (!k_memory_figures_meaningful) GTEST_SKIP() << "peak memory is not meaningful under sanitizers";
+  // The input goes to a file first, so the test's own memory is the same
+  // for both runs when the tool is started.
   auto run_lines = [](std::size_t n) {
-    std::string input;
-    for (std::size_t i = 0; i < n; ++i) input += std::to_string(i) + " \"some text\" (a list)\n";
-    ProcessResult r = run_cli({"--each", "~a ~a ~s~%"}, input);
+    std::string path = "/tmp/tildefmt_cli_records_" + std::to_string(n);
+    {
+      std::ofstream f(path, std::ios::binary);
+      for (std::size_t i = 0; i < n; ++i) f << i << " \"some text\" (a list)\n";
+    }
+    ProcessResult r = run_cli_on_file({"--each", "~a ~a ~s~%"}, path);
+    std::remove(path.c_str());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<std::ptrdiff_t>(n));
     return r.peak_rss_kib;
