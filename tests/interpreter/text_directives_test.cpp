@@ -225,6 +225,17 @@ TEST(CharacterDirective, Errors) {
                          });
 }
 
+TEST(CharacterDirective, ReadSyntaxComesFromTheObjToStringBinding) {
+  Runtime rt;
+  std::string seen;
+  rt.set("obj->string", procedure("show", [&](auto args) {
+           seen = write_string(list(args));
+           return make_string("<c>");
+         }));
+  expect_outputs(rt, {{"~@C~C", "#\\a #\\b", "<c>b"}});
+  EXPECT_EQ(seen, "(#\\a slashify)");
+}
+
 TEST(PluralDirective, ChoosesTheSuffix) {
   Runtime rt;
   expect_outputs(rt, {
