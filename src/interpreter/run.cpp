@@ -89,12 +89,14 @@ bool Run::count_param() {
 std::size_t Run::count_value() const {
   const Value& first = params[0];
   if (first.is_fixnum()) return static_cast<std::size_t>(first.fixnum_value());
-  // An inexact integer counts as its exact value; a count beyond what any
+  // An inexact integer counts as its exact value. A count beyond what any
   // string can hold is passed on as the largest size, which the consumer
   // refuses before allocating.
-  Value exact = first;
-  if (!is_exact(first)) exact = string_to_number(number_to_text(first), 10);
-  if (auto v = exact_integer_value(exact)) return static_cast<std::size_t>(*v);
+  if (first.has_kind(detail::ObjectKind::flonum)) {
+    double d = detail::as<detail::Flonum>(first)->d;
+    return d < 18446744073709551615.0 ? static_cast<std::size_t>(d) : SIZE_MAX;
+  }
+  if (auto v = exact_integer_value(first)) return static_cast<std::size_t>(*v);
   return SIZE_MAX;
 }
 

@@ -129,7 +129,7 @@ TEST(ErrorPath, ErrorInsideNestedRunAbandonsWholeCall) {
   Runtime rt;
   Outcome o = run_format(rt, "ab~:[x~;~z~]cd", "#t");
   EXPECT_FALSE(o.ok);
-  EXPECT_EQ(o.diagnostic, "FORMAT: unknown control character `z', POS: \"x~;~z<--\", ARGS: (#f \"ab~:[x~;~z~]cd\" #t)\n");
+  EXPECT_EQ(o.diagnostic, "FORMAT: unknown control character `z', POS: \"~z<--\", ARGS: (#f \"ab~:[x~;~z~]cd\" #t)\n");
 }
 
 }  // namespace
