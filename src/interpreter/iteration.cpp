@@ -22,7 +22,7 @@ std::size_t pass_limit(const Value& count) {
   if (count.is_fixnum()) return static_cast<std::size_t>(count.fixnum_value());
   if (is_exact(count)) return SIZE_MAX;
   double d = detail::as<detail::Flonum>(count)->d;
-  return d >= 18446744073709551615.0 ? SIZE_MAX : static_cast<std::size_t>(d);
+  return d >= static_cast<double>(SIZE_MAX) ? SIZE_MAX : static_cast<std::size_t>(d);
 }
 
 [[noreturn]] void list_changed() { throw Error("list-tail: the list was changed during the iteration"); }
