@@ -108,6 +108,8 @@ TEST(Iteration, EscapeInsideBodies) {
                          {"~{~a~#^, ~}", "(1 2 3)", "1, 2, 3"},
                          // A pass ended by a comparison lets the iteration go on.
                          {"~{~a~#,1^.~}", "(1 2 3 4)", "1.2.34."},
+                         // Met while the body is collected, ~^ waits even with no argument left.
+                         {"~@{~a~^,~}x", "", "x"},
                          // ~^ with no parameters, met at depth two while collecting and
                          // with no argument left, ends the top run.
                          {"a~@{~{~^~}~}b", "", "a"},
