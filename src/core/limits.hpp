@@ -14,6 +14,12 @@ namespace tildefmt::limits {
 // hand-written template.
 inline constexpr int k_max_run_depth = 200;
 
+// Renderings of `obj->string` active at once on one thread. Only a custom
+// type whose predicate or renderer calls `obj->string` again nests them;
+// each level costs a few C++ frames, and the same 200 as for nested runs
+// keeps a renderer that recurses without end from exhausting the stack.
+inline constexpr int k_max_render_depth = 200;
+
 // Code points in one string the formatter builds (the output of a call, a
 // padded field, a repeated character). 2^30 characters is 1 GiB of Latin-1
 // text or 4 GiB of wide text: no sensible formatting result is larger, and

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/builtins.hpp"
+#include "core/limits.hpp"
 #include "interpreter/arg_list.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"
@@ -98,6 +99,25 @@ void append_octal(String& out, std::uint32_t c) {
   } while (c != 0);
   while (n > 0) out.push_back(static_cast<unsigned char>(digits[--n]));
 }
+
+// Renderings active on this thread. A custom predicate or renderer may
+// call `obj->string` again; one that does so without end is stopped with an
+// error before it exhausts the C++ stack.
+thread_local int render_depth = 0;
+
+class RenderDepth {
+ public:
+  RenderDepth() {
+    if (render_depth >= limits::k_max_render_depth) {
+      throw Error("obj->string: custom types nest renderings more than " +
+                  std::to_string(limits::k_max_render_depth) + " levels deep");
+    }
+    ++render_depth;
+  }
+  ~RenderDepth() { --render_depth; }
+  RenderDepth(const RenderDepth&) = delete;
+  RenderDepth& operator=(const RenderDepth&) = delete;
+};
 
 class Printer {
  public:
@@ -345,6 +365,7 @@ class Printer {
 }  // namespace
 
 Value render_object(Module& m, const Value& obj, bool slashify, bool readproof) {
+  RenderDepth depth;
   if (auto text = custom_text(m, obj)) return readproof ? quoted_custom(*text) : *text;
   if (obj.is_string() && !slashify) return obj;
   if (obj.is_char() && slashify) return call_char_to_string(m, obj);
