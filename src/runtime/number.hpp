@@ -17,6 +17,7 @@
 
 namespace tildefmt {
 
+// Scheme `exact?`; throws on non-numbers ("exact?: not a number").
 bool is_exact(const Value& n);
 bool is_exact_integer(const Value& v);
 // Scheme `integer?`: exact integers and inexact reals with no fraction.
@@ -25,9 +26,9 @@ bool is_integer(const Value& v);
 // The value of an exact integer when it fits in int64_t.
 std::optional<std::int64_t> exact_integer_value(const Value& v);
 
-// Arithmetic on numbers; throws on non-numbers ("+: not a number").
-// Exact operands give exact results; an inexact operand makes the result
-// inexact.
+/// Arithmetic on numbers; throws on non-numbers ("+: not a number").
+/// Exact operands give exact results; an inexact operand makes the result
+/// inexact.
 ///
 ///   add(integer(1), real(0.5));  // 1.5
 Value add(const Value& a, const Value& b);
@@ -47,8 +48,8 @@ bool is_nan(const Value& v);
 // The nearest double to a number (exact integers and rationals are rounded
 // correctly, half to even); throws on non-numbers.
 double to_double(const Value& n);
-// `exact`: the exact value of a number; an exact number comes back as it
-// is. Infinities and NaN have no exact value and throw.
+/// `exact`: the exact value of a number; an exact number comes back as it
+/// is. Infinities and NaN have no exact value and throw.
 ///
 ///   to_exact(real(0.5));  // 1/2
 Value to_exact(const Value& n);
@@ -61,10 +62,10 @@ Value integer_from_mpz(const mpz_t z);
 // canonical).
 Value rational_from_mpq(const mpq_t q);
 
-// `number->string`. Exact numbers in radix 2..36 with lower-case digits,
-// rationals as "1/3"; an inexact real in radix 10 only, as its shortest
-// round-trip digits (".5", "1.", "1e21", "+inf.0", "-0."). Anything else
-// throws.
+/// `number->string`. Exact numbers in radix 2..36 with lower-case digits,
+/// rationals as "1/3"; an inexact real in radix 10 only, as its shortest
+/// round-trip digits (".5", "1.", "1e21", "+inf.0", "-0."). Anything else
+/// throws.
 ///
 ///   number_to_text(integer(255), 16);  // "ff"
 ///   number_to_text(real(0.5));         // ".5"
@@ -77,10 +78,10 @@ Value number_to_string(const Value& n, const Value& radix);
 // Appends the radix-10 text of a fixnum to `out` without allocating a Value.
 void append_fixnum_text(std::string& out, std::int64_t n);
 
-// `string->number`: the numeric syntax the reader accepts (signs, decimal
-// points, exponents, rationals, #x #b #o #d #e #i prefixes, +inf.0 -inf.0
-// +nan.0). Answers #f for text that is not a number, a lone sign included.
-// A radix outside 2..36 throws.
+/// `string->number`: the numeric syntax the reader accepts (signs, decimal
+/// points, exponents, rationals, #x #b #o #d #e #i prefixes, +inf.0 -inf.0
+/// +nan.0). Answers #f for text that is not a number, a lone sign included.
+/// A radix outside 2..36 throws.
 ///
 ///   string_to_number("#e1.5");  // 3/2
 ///   string_to_number("+");      // #f
