@@ -26,8 +26,7 @@ TEST(CliEach, BadRecordsAreReportedByLineAndTheOthersStillRun) {
   EXPECT_EQ(r.out, "1+2\n4+5\nx+y\n");
   std::vector<std::string> err = lines_of(r.err);
   ASSERT_EQ(err.size(), 5U) << r.err;
-  EXPECT_EQ(err[0].rfind("tildefmt: line 2: ", 0), 0U) << err[0];
-  EXPECT_GT(err[0].size(), std::string("tildefmt: line 2: ").size()) << "no reader message";
+  EXPECT_EQ(err[0], "tildefmt: line 2: read: unterminated list");
   EXPECT_EQ(err[1], "FORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\" 6)");
   EXPECT_EQ(err[2], "tildefmt: line 4: format: error in argument parsing");
   EXPECT_EQ(err[3], "FORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\")");
@@ -49,6 +48,13 @@ TEST(CliEach, RecordShapes) {
       {{"--each", "~a~%"}, "", 0, "", ""},
       {{"--each", "~s~%"}, "(1 . 2)\n#\\a\n", 0, "(1 . 2)\n#\\a\n", ""},
       {{"--each", "~a~%"}, "1 . 2\n3\n", 1, "3\n", "tildefmt: line 1: read: unexpected '.' outside a list\n"},
+      // Reader positions are columns of the record itself.
+      {{"--each", "~a~%"}, "\"abc\n", 1, "", "tildefmt: line 1: read: unterminated string at column 1\n"},
+      {{"--each", "~a~a~%"},
+       "1 #\\bogus\n",
+       1,
+       "",
+       "tildefmt: line 1: read: unknown character name #\\bogus at column 3\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
