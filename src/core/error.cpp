@@ -16,14 +16,20 @@ struct DiagnosticScope {
   Module& m;
   std::string* saved_capture;
   Value saved_port;
+  int saved_run_depth;
+  // The diagnostic's own format calls start from depth 0, so an error about
+  // nesting too deeply can still be written.
   explicit DiagnosticScope(Module& mod, std::string& capture)
-      : m(mod), saved_capture(mod.diagnostic_capture), saved_port(mod.diagnostic_port) {
+      : m(mod), saved_capture(mod.diagnostic_capture), saved_port(mod.diagnostic_port),
+        saved_run_depth(mod.run_depth) {
+    m.run_depth = 0;
     ++m.diagnostic_depth;
     m.diagnostic_capture = &capture;
     m.diagnostic_port = m.current_error_port();
   }
   ~DiagnosticScope() {
     --m.diagnostic_depth;
+    m.run_depth = saved_run_depth;
     m.diagnostic_capture = saved_capture;
     m.diagnostic_port = saved_port;
   }

@@ -66,4 +66,5 @@ inline constexpr const char* comma_width_not_positive = "comma width must be a p
 namespace tildefmt::msg {
 // Limits
 inline constexpr const char* nesting_too_deep = "control string nested too deeply";
+inline constexpr const char* too_many_runs = "too many clause, pass and indirection runs in one call";
 }  // namespace tildefmt::msg

@@ -164,10 +164,19 @@ void Module::load_module() {
 }
 
 const Value* Module::lookup(std::string_view name) const {
-  auto it = index_.find(name);
-  if (it == index_.end()) return nullptr;
-  if (it->second < k_global_count) materialize(static_cast<Global>(it->second));
-  return &slots_[it->second];
+  // Programs tend to call the same global again and again (`format`).
+  std::size_t index;
+  if (name == last_lookup_name_) {
+    index = last_lookup_index_;
+  } else {
+    auto it = index_.find(name);
+    if (it == index_.end()) return nullptr;
+    index = it->second;
+    last_lookup_name_ = it->first;
+    last_lookup_index_ = index;
+  }
+  if (index < k_global_count) materialize(static_cast<Global>(index));
+  return &slots_[index];
 }
 
 Value Module::get(std::string_view name) const {
@@ -229,6 +238,7 @@ void Module::set_global(Global g, Value v) {
 
 std::uint64_t Module::begin_call(std::span<const Value> args) {
   std::uint64_t call = next_call_++;
+  if (running_calls_.empty()) runs_this_call = 0;
   running_calls_.push_back(call);
   escape_pending_ = true;
   pending_escape_ = call;
@@ -242,7 +252,8 @@ void Module::end_call(std::uint64_t call, std::span<const Value> args) {
   // The call's argument list outlives the call as format:args: keep the
   // values, not the caller's span.
   if (args_pending_ && pending_args_.data() == args.data() && pending_args_.size() == args.size()) {
-    last_args_.assign(args.begin(), args.end());
+    last_args_.resize(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) last_args_[i] = args[i];
     pending_args_ = last_args_;
   }
   (void)call;

@@ -88,6 +88,8 @@ class Module {
 
   // Depth of nested interpreter runs, and of diagnostics being written.
   int run_depth = 0;
+  // Interpreter runs since the outermost `format` call began.
+  std::uint64_t runs_this_call = 0;
   int diagnostic_depth = 0;
   // Set by the positional error reporter for the error being raised.
   std::optional<std::size_t> pending_position;
@@ -108,6 +110,8 @@ class Module {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
+  mutable std::string_view last_lookup_name_;  // a key of index_, which never moves
+  mutable std::size_t last_lookup_index_ = 0;
   Value current_output_;
   Value current_error_;
   Value host_string_copy_;
