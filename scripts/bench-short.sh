@@ -12,12 +12,18 @@ build=${1:-build/release}
 out=$build/bench-results
 mkdir -p "$out"
 
-if [[ $build == build/release ]]; then
-  cmake --preset release >/dev/null
-else
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDEFMT_BENCH=ON >/dev/null
+configure() {
+  if [[ $build == build/release ]]; then
+    cmake --preset release
+  else
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDEFMT_BENCH=ON
+  fi
+}
+# The build log is shown only when the build fails.
+if ! { configure && cmake --build "$build" --target tildefmt_bench tildefmt_bench_memory; } >"$out/build.log" 2>&1; then
+  cat "$out/build.log" >&2
+  exit 1
 fi
-cmake --build "$build" --target tildefmt_bench tildefmt_bench_memory
 
 # The fixed-size scenarios and the smallest n of every scaling one.
 "$build/bench/tildefmt_bench" --benchmark_filter='^S[128]_.*/[a-z_]+(/100)?$|/(1000|1024)$' \
