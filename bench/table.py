@@ -113,6 +113,7 @@ def main():
 
     # Scaling: time per element at the largest n against the smallest.
     scaling = {}
+    limit_scaling = {}
     srows = []
     for scenario in TARGETS_SCALING:
         for row in sorted({split(k)[1] for k in runs if split(k)[0] == scenario}):
@@ -124,6 +125,8 @@ def main():
             growth = (t1 / n1) / (t0 / n0)
             if row == "tildefmt":
                 scaling[scenario] = growth
+            elif row.startswith("limit_"):
+                limit_scaling[scenario] = growth
             srows.append([scenario, row, fmt_n(n0), fmt_time(t0 / n0), fmt_n(n1), fmt_time(t1 / n1),
                           f"{growth:.2f}"])
     if srows:
@@ -173,8 +176,12 @@ def main():
                                                        lambda r: r <= 1.3, lambda r: f"worst ratio {r:.2f}")],
     ]
     for scenario in TARGETS_SCALING:
+        # The limit's own growth shows how much of it the raw operation (and
+        # the cache hierarchy) already accounts for.
+        own = limit_scaling.get(scenario)
+        note = f" (limit row: {own:.2f})" if own is not None else ""
         targets.append([f"{scenario.split('_')[0]} linear scaling (growth <= 1.5)",
-                        *verdict(scaling.get(scenario), lambda g: g <= 1.5, lambda g: f"growth {g:.2f}")])
+                        *verdict(scaling.get(scenario), lambda g: g <= 1.5, lambda g: f"growth {g:.2f}{note}")])
     for m in memory:
         if m["row"] == "tildefmt":
             value = m["peak_bytes"] / m["output_bytes"] if "peak_bytes" in m and m["output_bytes"] else None
