@@ -12,27 +12,10 @@ namespace {
 
 bool is_container(const Value& v) { return v.is_pair() || v.is_vector(); }
 
-// Containers a datum may unfold to before the exact search runs. Below it,
-// finishing a plain walk proves there is no cycle, without a hash table.
-constexpr std::size_t k_plain_walk_budget = std::size_t{1} << 14;
-
-bool is_small_tree(const Value& root) {
-  std::vector<const Value*> todo{&root};
-  std::size_t seen = 0;
-  while (!todo.empty()) {
-    const Value* v = todo.back();
-    todo.pop_back();
-    if (!is_container(*v)) continue;
-    if (++seen > k_plain_walk_budget) return false;
-    if (v->is_pair()) {
-      todo.push_back(&as<Pair>(*v)->cdr);
-      todo.push_back(&as<Pair>(*v)->car);
-    } else {
-      for (const Value& item : as<Vector>(*v)->items) todo.push_back(&item);
-    }
-  }
-  return true;
-}
+// An object with one counted reference has one way in, so a walk can
+// reach it only once and need not remember it. Immortal objects are not
+// counted and may be shared.
+bool may_be_shared(const Object* o) { return o->immortal || o->refcount > 1; }
 
 // The child `index` of a container, or null past its last child.
 const Value* child(const Object* o, std::size_t index) {
@@ -58,10 +41,12 @@ bool DatumLabels::append_label(std::string& out, const Value& v) {
 
 DatumLabels find_datum_labels(const Value& root) {
   DatumLabels labels;
-  if (!is_container(root) || is_small_tree(root)) return labels;
+  if (!is_container(root)) return labels;
   // Depth-first, in printing order. A container met again while it is
   // still on the path is the target of a back edge; every cycle holds one,
-  // so labelling those targets cuts every cycle.
+  // so labelling those targets cuts every cycle. Only shared objects are
+  // entered in the table, so data built fresh (the usual case) is walked
+  // without hashing.
   enum class State : std::uint8_t { on_path, done };
   std::unordered_map<const Object*, State> state;
   struct Step {
@@ -71,6 +56,10 @@ DatumLabels find_datum_labels(const Value& root) {
   std::vector<Step> path;
   auto enter = [&](const Value& v) {
     if (!is_container(v)) return;
+    if (!may_be_shared(v.object())) {
+      path.push_back({v.object(), 0});
+      return;
+    }
     auto [it, inserted] = state.try_emplace(v.object(), State::on_path);
     if (inserted) {
       path.push_back({v.object(), 0});
@@ -83,7 +72,7 @@ DatumLabels find_datum_labels(const Value& root) {
     Step& step = path.back();
     const Value* c = child(step.object, step.next);
     if (c == nullptr) {
-      state[step.object] = State::done;
+      if (may_be_shared(step.object)) state[step.object] = State::done;
       path.pop_back();
       continue;
     }

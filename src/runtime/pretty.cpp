@@ -17,6 +17,9 @@ constexpr std::size_t k_line_width = 79;
 // Past this column nothing is broken any more: deep data would otherwise
 // spend most of its output on indentation.
 constexpr std::size_t k_flat_column = 60;
+// Heads up to this wide (define, lambda, let*, when) keep a breakable
+// second element on their line.
+constexpr std::size_t k_short_head = 10;
 
 // Columns taken by UTF-8 text: one per code point.
 std::size_t columns(std::string_view utf8) {
@@ -71,18 +74,21 @@ class Layout {
       const Value* v;
       std::size_t index = 0;
     };
+    // The children of all open groups, innermost last, so a group needs
+    // no list of its own while it is read.
     struct Group {
       std::size_t piece;
-      std::vector<std::size_t> children;
+      std::size_t children_from;
     };
     std::vector<Step> steps{{Step::Kind::value, &root}};
     std::vector<Group> groups;
+    std::vector<std::size_t> pending;
     std::size_t result = 0;
     auto finish = [&](std::size_t piece) {
       if (groups.empty()) {
         result = piece;
       } else {
-        groups.back().children.push_back(piece);
+        pending.push_back(piece);
       }
     };
     std::string scratch;
@@ -104,7 +110,7 @@ class Layout {
           }
           bool pair = v.is_pair();
           scratch += pair ? "(" : "#(";
-          groups.push_back({add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch), {}});
+          groups.push_back({add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch), pending.size()});
           if (pair) {
             steps.push_back({Step::Kind::list_rest, &v});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(v)->car});
@@ -121,7 +127,7 @@ class Layout {
             steps.push_back({Step::Kind::list_rest, &rest});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(rest)->car});
           } else {
-            groups.back().children.push_back(add_piece(Piece::Kind::dot, "."));
+            pending.push_back(add_piece(Piece::Kind::dot, "."));
             steps.push_back({Step::Kind::end_group, &v});
             steps.push_back({Step::Kind::value, &rest});
           }
@@ -138,17 +144,19 @@ class Layout {
           break;
         }
         case Step::Kind::end_group: {
-          Group g = std::move(groups.back());
+          Group g = groups.back();
           groups.pop_back();
           Piece& p = pieces_[g.piece];
           p.first_child = children_.size();
-          p.child_count = g.children.size();
+          p.child_count = pending.size() - g.children_from;
           // The opening text, the children with a blank between each two,
           // and the closing parenthesis.
-          std::size_t width = p.width + 1 + (g.children.empty() ? 0 : g.children.size() - 1);
-          for (std::size_t c : g.children) width += pieces_[c].width;
+          std::size_t width = p.width + 1 + (p.child_count == 0 ? 0 : p.child_count - 1);
+          for (std::size_t k = g.children_from; k < pending.size(); ++k) width += pieces_[pending[k]].width;
           p.width = width;
-          children_.insert(children_.end(), g.children.begin(), g.children.end());
+          children_.insert(children_.end(), pending.begin() + static_cast<std::ptrdiff_t>(g.children_from),
+                           pending.end());
+          pending.resize(g.children_from);
           finish(g.piece);
           break;
         }
@@ -204,13 +212,26 @@ class Layout {
     return true;
   }
 
+  // Whether the second element goes on the head's line: when it fits
+  // there, or when it can itself be broken and the head is short enough
+  // that little width is lost.
+  bool second_on_head_line(const Piece& p, std::size_t trail) const {
+    const Piece& head = pieces_[children_[p.first_child]];
+    const Piece& second = pieces_[children_[p.first_child + 1]];
+    if (second.kind == Piece::Kind::dot) return false;
+    if (second.kind != Piece::Kind::atom && head.width <= k_short_head) return true;
+    std::size_t second_trail = p.child_count == 2 ? trail + 1 : 0;
+    return column_ + head.width + 1 + second.width + second_trail <= k_line_width;
+  }
+
   // Lays out piece `root` from the current column. `trail` is the number
   // of closing parentheses that will follow it on its last line.
   void write(std::size_t root, std::size_t trail) {
     struct Task {
-      enum class Kind : unsigned char { piece, newline, space, close } kind;
+      enum class Kind : unsigned char { piece, newline, space, before_dot, close } kind;
       std::size_t index;  // piece, or indent for a newline
       std::size_t trail = 0;
+      std::size_t indent = 0;
     };
     std::vector<Task> tasks{{Task::Kind::piece, root, trail}};
     std::vector<Task> sequence;
@@ -219,6 +240,15 @@ class Layout {
       tasks.pop_back();
       if (t.kind == Task::Kind::newline) {
         newline(t.index);
+        continue;
+      }
+      if (t.kind == Task::Kind::before_dot) {
+        // ". tail" joins the line of the last element when it fits there.
+        if (column_ + 3 + pieces_[t.index].width + t.trail <= k_line_width) {
+          put(" ", 1);
+        } else {
+          newline(t.indent);
+        }
         continue;
       }
       if (t.kind == Task::Kind::close || t.kind == Task::Kind::space) {
@@ -239,9 +269,11 @@ class Layout {
       std::size_t first = 0;
       std::size_t head = children_[p.first_child];
       // (define (f x) ...: an atom head keeps the second element on its
-      // line, and the rest line up under that element. Vectors and lists
-      // headed by a list line up under the first element.
-      if (p.kind == Piece::Kind::list && p.child_count >= 2 && pieces_[head].kind == Piece::Kind::atom) {
+      // line, and the rest line up under that element, when the second
+      // element fits there. Otherwise, and in vectors and lists headed by
+      // a list, everything lines up under the first element.
+      if (p.kind == Piece::Kind::list && p.child_count >= 2 && pieces_[head].kind == Piece::Kind::atom &&
+          second_on_head_line(p, t.trail)) {
         write_flat(head);
         put(" ", 1);
         first = 1;
@@ -252,8 +284,11 @@ class Layout {
       sequence.clear();
       for (std::size_t k = first; k < p.child_count; ++k) {
         bool after_dot = k > 0 && pieces_[children_[p.first_child + k - 1]].kind == Piece::Kind::dot;
+        bool dot = pieces_[children_[p.first_child + k]].kind == Piece::Kind::dot;
         if (after_dot) {
           sequence.push_back({Task::Kind::space, 0});
+        } else if (dot && k > first) {
+          sequence.push_back({Task::Kind::before_dot, children_[p.first_child + k + 1], t.trail + 1, indent});
         } else if (k > first) {
           sequence.push_back({Task::Kind::newline, indent});
         }
