@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -205,6 +206,7 @@ constexpr std::string_view k_prefix = "x=";
 struct CallResult {
   bool ok = false;
   std::string text;  // what reached the destination, or the string result
+  std::string diagnostic;
 };
 
 // One `format` call to `where`, checking what every call must do: a result of
@@ -231,7 +233,7 @@ CallResult call_format(Runtime& rt, Destination where, const Value& control, con
     r.ok = true;
   } catch (const Error&) {
   }
-  std::string diagnostic = get_output_string(errors);
+  std::string& diagnostic = r.diagnostic = get_output_string(errors);
   bool to_port = where == Destination::current_output || where == Destination::port;
   if (!r.ok) {
     // Host errors (a rendering misuse) come without a diagnostic.
@@ -256,6 +258,40 @@ CallResult call_format(Runtime& rt, Destination where, const Value& control, con
   if (where == Destination::string && string_utf8(dest) != k_prefix)
     fail("the destination string was changed", string_utf8(dest));
   return r;
+}
+
+// With a `format:abort` that returns, a call that failed through the error
+// path writes the same diagnostic and returns #f; every other call does what
+// it did with the built-in `format:abort`.
+void check_returning_abort(Runtime& rt, const Value& control, const std::vector<Value>& args,
+                           const CallResult& expected) {
+  rt.set("format:abort",
+         procedure("returning-abort", [](std::span<const Value>) { return Value::unspecified(); }));
+  Value errors = open_output_string();
+  rt.set_current_error_port(errors);
+  rt.set_current_output_port(open_output_string());
+  std::vector<Value> call{Value::boolean(false), control};
+  call.insert(call.end(), args.begin(), args.end());
+  Value result;
+  bool threw = false;
+  try {
+    result = rt.call("format", call);
+  } catch (const Error&) {
+    threw = true;
+  }
+  std::string diagnostic = get_output_string(errors);
+  if (diagnostic != expected.diagnostic)
+    fail("the diagnostic changed with a returning format:abort",
+         expected.diagnostic + "\nversus " + diagnostic);
+  if (expected.ok) {
+    if (threw || !result.is_string() || string_utf8(result) != expected.text)
+      fail("a returning format:abort changed a successful call", expected.text);
+  } else if (!expected.diagnostic.empty()) {
+    if (threw || !result.is_false())
+      fail("a failed call did not return #f after format:abort returned", diagnostic);
+  } else if (!threw) {
+    fail("a host error was lost with a returning format:abort", write_string(result));
+  }
 }
 
 }  // namespace
@@ -299,6 +335,7 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
                                         (r.ok ? "ok: " : "failed: ") + r.text);
     }
   }
+  check_returning_abort(rt, control, args, first);
   return 0;
 }
 
