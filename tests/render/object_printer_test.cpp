@@ -276,13 +276,14 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(render(rt, c.value, "slashify"), c.expected);
   }
-  EXPECT_TRUE(equal(datum(render(rt, long_ring)), long_ring));
+  Value read_back = datum(render(rt, long_ring));
+  EXPECT_TRUE(equal(read_back, long_ring));
   // Sharing without a cycle is rendered in full.
   Value shared = datum("(1 2)");
   EXPECT_EQ(render(rt, list({shared, shared, vector(std::vector<Value>{shared})})), "((1 2) (1 2) #((1 2)))");
 
   // Break the cycles so the test leaks nothing.
-  for (const Value& v : {ring, ring2, long_ring}) set_cdr(v, Value::null());
+  for (const Value& v : {ring, ring2, long_ring, read_back}) set_cdr(v, Value::null());
   set_car(self_car, Value::null());
   set_car(cdr(cdr(inner)), Value::null());
   detail::as<detail::Vector>(vec)->items[1] = Value::null();
