@@ -24,7 +24,7 @@ void tildefmt_row(benchmark::State& state) {
 
 void char_upcase_row(benchmark::State& state) {
   std::string text = lower_text(static_cast<std::size_t>(state.range(0)));
-  time_peer(state, [&] { return upcased(text); }, upcased(text));
+  time_reference(state, [&] { return upcased(text); });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -26,7 +26,7 @@ void tildefmt_row(benchmark::State& state) {
 void fmt_join_row(benchmark::State& state) {
   auto n = static_cast<std::size_t>(state.range(0));
   std::vector<int> v = integers(n);
-  time_peer(state, [&] { return fmt::format("{}", fmt::join(v, ", ")); }, expected_text(n));
+  time_reference(state, [&] { return fmt::format("{}", fmt::join(v, ", ")); });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -17,11 +17,8 @@ void tildefmt_row(benchmark::State& state) {
 void memcpy_row(benchmark::State& state) {
   auto n = static_cast<std::size_t>(state.range(0));
   std::string text = literal_text(n);
-  time_peer(
-      state,
-      // Allocation plus one memcpy: what copying the text costs at least.
-      [&] { return std::string(text.data(), text.size()); },
-      text);
+  // Allocation plus one memcpy: what copying the text costs at least.
+  time_reference(state, [&] { return std::string(text.data(), text.size()); });
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 

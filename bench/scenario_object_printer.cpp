@@ -15,8 +15,7 @@ void tildefmt_row(benchmark::State& state) {
 
 void write_string_row(benchmark::State& state) {
   Value data = nested_list(static_cast<std::size_t>(state.range(0)));
-  std::string expected = write_string(data);
-  time_peer(state, [&] { return write_string(data); }, expected);
+  time_reference(state, [&] { return write_string(data); });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

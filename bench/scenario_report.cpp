@@ -42,7 +42,7 @@ void tildefmt_row(benchmark::State& state) {
 
 void fmt_loop_row(benchmark::State& state) {
   std::vector<Record> rs = records(static_cast<std::size_t>(state.range(0)));
-  time_peer(state, [&] { return hand_written(rs); }, hand_written(rs));
+  time_reference(state, [&] { return hand_written(rs); });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

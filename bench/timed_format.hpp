@@ -29,9 +29,19 @@ inline void time_format(benchmark::State& state, Runtime& rt, std::span<const Va
   }
 }
 
-// Times a peer or limit row. `render` returns the complete output as a
-// std::string; one untimed result is checked first, so every row of a
-// scenario is known to produce the same text.
+// Times the row whose output is the scenario's expected text (the other
+// rows are checked against it). `render` returns the complete output as a
+// std::string.
+template <typename Render>
+void time_reference(benchmark::State& state, Render&& render) {
+  for (auto _ : state) {
+    std::string out = render();
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// Times a peer or limit row after checking one untimed result, so every row
+// of a scenario is known to produce the same text.
 template <typename Render>
 void time_peer(benchmark::State& state, Render&& render, std::string_view expected) {
   std::string first = render();
@@ -39,10 +49,7 @@ void time_peer(benchmark::State& state, Render&& render, std::string_view expect
     state.SkipWithError(describe_mismatch(first, expected).c_str());
     return;
   }
-  for (auto _ : state) {
-    std::string out = render();
-    benchmark::DoNotOptimize(out.data());
-  }
+  time_reference(state, render);
 }
 
 // Wraps a row so that a failure while building its input or running it (a
