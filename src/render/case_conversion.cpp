@@ -16,7 +16,6 @@ namespace tildefmt {
 
 void append_converted(detail::String& out, const detail::String& in, std::size_t from, std::size_t count,
                       CaseConversion conversion) {
-  out.reserve(out.size() + count);
   const std::size_t end = from + count;
   switch (conversion) {
     case CaseConversion::upcase:

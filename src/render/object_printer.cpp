@@ -247,7 +247,8 @@ class Printer {
   }
 
   // One step of the compound value on top of the stack. The task is
-  // copied out first: rendering an element may push new tasks.
+  // brought up to date before an element is rendered, since rendering it
+  // may push new tasks and move the stack.
   void step() {
     Task& top = tasks_.back();
     switch (top.kind) {
@@ -326,12 +327,12 @@ class Printer {
     };
     const String& text = out();
     Value merged = detail::new_string(text.size() + 8 * (labels_.size() + references_.size()));
-    String& m = *detail::as<String>(merged);
+    String& labelled = *detail::as<String>(merged);
     std::size_t copied = 0;
     std::size_t li = 0;
     std::size_t ri = 0;
     auto copy_to = [&](std::size_t offset) {
-      m.append(text, copied, offset - copied);
+      labelled.append(text, copied, offset - copied);
       copied = offset;
     };
     // At one offset a reference comes first: a node's text starts with
@@ -341,11 +342,11 @@ class Printer {
           ri < references_.size() && (li == labels_.size() || references_[ri].offset <= labels_[li]);
       if (take_reference) {
         copy_to(references_[ri].offset);
-        m.append_latin1("#" + std::to_string(label_number(references_[ri].target_start)) + "#");
+        labelled.append_latin1("#" + std::to_string(label_number(references_[ri].target_start)) + "#");
         ++ri;
       } else {
         copy_to(labels_[li]);
-        m.append_latin1("#" + std::to_string(li) + "=");
+        labelled.append_latin1("#" + std::to_string(li) + "=");
         ++li;
       }
     }
