@@ -17,12 +17,14 @@ struct DiagnosticScope {
   std::string* saved_capture;
   Value saved_port;
   int saved_run_depth;
-  // The diagnostic's own format calls start from depth 0, so an error about
-  // nesting too deeply can still be written.
+  std::uint64_t saved_runs;
+  // The diagnostic's own format calls start from depth 0 and a fresh run
+  // budget, so an error about nesting or runs can still be written.
   explicit DiagnosticScope(Module& mod, std::string& capture)
       : m(mod), saved_capture(mod.diagnostic_capture), saved_port(mod.diagnostic_port),
-        saved_run_depth(mod.run_depth) {
+        saved_run_depth(mod.run_depth), saved_runs(mod.runs_this_call) {
     m.run_depth = 0;
+    m.runs_this_call = 0;
     ++m.diagnostic_depth;
     m.diagnostic_capture = &capture;
     m.diagnostic_port = m.current_error_port();
@@ -30,6 +32,7 @@ struct DiagnosticScope {
   ~DiagnosticScope() {
     --m.diagnostic_depth;
     m.run_depth = saved_run_depth;
+    m.runs_this_call = saved_runs;
     m.diagnostic_capture = saved_capture;
     m.diagnostic_port = saved_port;
   }

@@ -24,9 +24,10 @@ inline constexpr int k_max_render_depth = 200;
 // Interpreter runs (every clause, pass and indirect string is one) in one
 // top-level `format` call. Nested counts multiply (`~1000{~1000{...~}~}`),
 // so without a bound a short control string could keep a call busy for
-// hours. A run costs tens of nanoseconds, so 10^8 runs is a few seconds of
-// work, and still allows iterating over a list of 10^8 elements.
-inline constexpr std::uint64_t k_max_runs_per_call = 100'000'000;
+// hours. A run costs well under a microsecond, so 2^24 runs bound a call to
+// about a second of work while still allowing iteration over a list of
+// sixteen million elements.
+inline constexpr std::uint64_t k_max_runs_per_call = std::uint64_t{1} << 24;
 
 // Code points in one string the formatter builds (the output of a call, a
 // padded field, a repeated character). 2^30 characters is 1 GiB of Latin-1

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/globals.hpp"
+#include "core/limits.hpp"
 #include "runtime/object.hpp"
 
 namespace tildefmt {
@@ -88,8 +89,10 @@ class Module {
 
   // Depth of nested interpreter runs, and of diagnostics being written.
   int run_depth = 0;
-  // Interpreter runs since the outermost `format` call began.
+  // Interpreter runs since the outermost `format` call began, and the most
+  // one call may make (limits::k_max_runs_per_call; tests lower it).
   std::uint64_t runs_this_call = 0;
+  std::uint64_t run_budget = limits::k_max_runs_per_call;
   int diagnostic_depth = 0;
   // Set by the positional error reporter for the error being raised.
   std::optional<std::size_t> pending_position;

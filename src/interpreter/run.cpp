@@ -155,7 +155,7 @@ struct DepthGuard {
 std::size_t Run::execute() {
   DepthGuard depth(m);
   if (m.run_depth > limits::k_max_run_depth) raise_format_error(m, msg::nesting_too_deep);
-  if (++m.runs_this_call > limits::k_max_runs_per_call) raise_format_error(m, msg::too_many_runs);
+  if (++m.runs_this_call > m.run_budget) raise_format_error(m, msg::too_many_runs);
   Next next = Next::text;
   while (true) {
     if (next == Next::text) {

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "core/limits.hpp"
+#include "core/module.hpp"
+#include "support/test_support.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+std::string nested_conditionals(int depth) {
+  std::string c;
+  for (int i = 0; i < depth; ++i) c += "~1[~;";
+  c += "x";
+  for (int i = 0; i < depth; ++i) c += "~]";
+  return c;
+}
+
+TEST(Limits, NestedRunsAtAndPastTheLimit) {
+  Runtime rt;
+  // The top-level run plus one run per chosen clause.
+  Outcome at = run_format(rt, nested_conditionals(limits::k_max_run_depth - 1));
+  EXPECT_TRUE(at.ok) << at.diagnostic;
+  EXPECT_EQ(at.output, "x");
+  Outcome past = run_format(rt, nested_conditionals(limits::k_max_run_depth));
+  EXPECT_FALSE(past.ok);
+  EXPECT_EQ(past.diagnostic.rfind("FORMAT: control string nested too deeply, ARGS: (#f \"~1[~;", 0), 0U)
+      << past.diagnostic;
+}
+
+TEST(Limits, RunsOfOneCallAtAndPastTheBudget) {
+  Runtime rt;
+  rt.module().run_budget = 1000;
+  // One run for the call and one per pass.
+  Outcome at = run_format(rt, "~v@{~0*~}~a", "999 x");
+  EXPECT_TRUE(at.ok) << at.diagnostic;
+  Outcome past = run_format(rt, "~v@{~0*~}~a", "1000 x");
+  EXPECT_FALSE(past.ok);
+  EXPECT_EQ(past.diagnostic,
+            "FORMAT: too many clause, pass and indirection runs in one call, ARGS: (#f \"~v@{~0*~}~a\" 1000 x)\n");
+  // The budget is per call: the next call starts afresh.
+  EXPECT_TRUE(run_format(rt, "~v@{~0*~}~a", "999 x").ok);
+}
+
+TEST(Limits, CountsPastTheStringLimitAreRefusedBeforeAllocating) {
+  Runtime rt;
+  for (const char* control : {"~v%", "~v~", "~v,,,'*a"}) {
+    SCOPED_TRACE(control);
+    Outcome o = run_format(rt, control, std::to_string(limits::k_max_string_length + 1) + " x");
+    EXPECT_FALSE(o.ok);
+    EXPECT_NE(o.error, "");
+  }
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
