@@ -47,7 +47,7 @@ TEST(CliCall, FormatsTheArgumentsReadAsData) {
   for (const auto& c : cases) expect_run(c);
 }
 
-TEST(CliCall, FormatErrorLeavesTheDiagnosticAndNothingOnStandardOutput) {
+TEST(CliCall, FailedCallsWriteOnlyToStandardError) {
   const CliCase cases[] = {
       {{"~a", "1", "2"},
        1,
@@ -61,6 +61,8 @@ TEST(CliCall, FormatErrorLeavesTheDiagnosticAndNothingOnStandardOutput) {
        1,
        "",
        "FORMAT: 2 superfluous arguments, ARGS: (#t \"x~%\" \"a\" \"b\")\n" + std::string(k_parse_error)},
+      // A host error that is not a format error has no diagnostic line.
+      {{"text ~$", "\"a\""}, 1, "", "tildefmt: number->string: not a number\n"},
   };
   for (const auto& c : cases) expect_run(c);
 }
