@@ -135,19 +135,21 @@ class Printer {
 
   // A compound value being rendered: a list with its elements still to
   // come, a dotted pair in one of its three phases, or a vector whose
-  // element list is being rendered.
+  // element list is being rendered. The stack of tasks is the path from
+  // the root, so it is also where cycles are looked for.
   struct Task {
     Kind kind;
-    std::uint8_t phase = 0;
-    Value node;    // the pair or vector, left off the path when done
-    Value cursor;  // list: the rest of the list
-    std::size_t remaining = 0;
+    std::uint8_t phase;
+    bool labelled;
+    Value node;          // the pair or vector
+    std::size_t start;   // where the node's text starts, for its label
+    Value cursor;        // list: the rest of the list
+    std::size_t remaining;
   };
 
-  struct PathEntry {
-    std::size_t start;
-    bool labelled = false;
-  };
+  // Ordinary data is shallow: the first levels of the path are scanned,
+  // and only deeper levels pay for a hash index.
+  static constexpr std::size_t k_scanned_levels = 32;
 
   struct Reference {
     std::size_t offset;
@@ -227,20 +229,18 @@ class Printer {
     } else if (v.is_pair()) {
       if (back_reference(v)) return;
       std::size_t length = known_improper ? SIZE_MAX : proper_list_length(v);
-      enter(v);
-      out().push_back(U'(');
       if (length != SIZE_MAX) {
-        tasks_.push_back(Task{Kind::list, 0, v, v, length});
+        enter(Kind::list, v, v, length);
       } else {
-        tasks_.push_back(Task{Kind::pair, 0, v, Value(), 0});
+        enter(Kind::pair, v, Value(), 0);
       }
+      out().push_back(U'(');
     } else if (v.is_eof()) {
       append_opaque("#<eof-object>");
     } else if (v.is_vector()) {
       if (back_reference(v)) return;
-      enter(v);
+      enter(Kind::vector, v, Value(), 0);
       out().push_back(U'#');
-      tasks_.push_back(Task{Kind::vector, 0, v, Value(), 0});
     } else {
       append_opaque("#<unspecified>");
     }
@@ -298,22 +298,39 @@ class Printer {
 
   void finish_node(std::string_view closing) {
     append_ascii(closing);
-    path_.erase(tasks_.back().node.object());
+    if (tasks_.size() > k_scanned_levels) deep_path_.erase(tasks_.back().node.object());
     tasks_.pop_back();
   }
 
-  void enter(const Value& v) { path_.emplace(v.object(), PathEntry{out().size()}); }
+  void enter(Kind kind, const Value& node, Value cursor, std::size_t remaining) {
+    if (tasks_.size() >= k_scanned_levels) deep_path_.emplace(node.object(), tasks_.size());
+    tasks_.push_back(Task{kind, 0, false, node, out().size(), std::move(cursor), remaining});
+  }
+
+  // The index of the task that renders `v`, if `v` is on the path.
+  std::optional<std::size_t> on_path(const Value& v) const {
+    const std::size_t scanned = std::min(tasks_.size(), k_scanned_levels);
+    for (std::size_t i = 0; i < scanned; ++i) {
+      if (tasks_[i].node.object() == v.object()) return i;
+    }
+    if (tasks_.size() > k_scanned_levels) {
+      auto it = deep_path_.find(v.object());
+      if (it != deep_path_.end()) return it->second;
+    }
+    return std::nullopt;
+  }
 
   // A compound value already on the path is a cycle: write a reference to
   // it instead of rendering it again.
   bool back_reference(const Value& v) {
-    auto it = path_.find(v.object());
-    if (it == path_.end()) return false;
-    if (!it->second.labelled) {
-      it->second.labelled = true;
-      labels_.push_back(it->second.start);
+    auto index = on_path(v);
+    if (!index) return false;
+    Task& target = tasks_[*index];
+    if (!target.labelled) {
+      target.labelled = true;
+      labels_.push_back(target.start);
     }
-    references_.push_back(Reference{out().size(), it->second.start});
+    references_.push_back(Reference{out().size(), target.start});
     return true;
   }
 
@@ -358,7 +375,7 @@ class Printer {
   bool readproof_;
   Value result_;
   std::vector<Task> tasks_;
-  std::unordered_map<const detail::Object*, PathEntry> path_;
+  std::unordered_map<const detail::Object*, std::size_t> deep_path_;
   std::vector<std::size_t> labels_;
   std::vector<Reference> references_;
 };

@@ -258,10 +258,23 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
   set_cdr(ring2, ring2);
   Value long_ring = datum("(1 2 3)");
   set_cdr(cdr(cdr(long_ring)), long_ring);
+  // A cycle through 41 nested lists, and a cycle below 40 levels of
+  // nesting: nodes deep in the path are found too.
+  Value deep_ring = list({Value::null()});
+  Value innermost = deep_ring;
+  for (int i = 0; i < 40; ++i) {
+    Value next = list({Value::null()});
+    set_car(innermost, next);
+    innermost = next;
+  }
+  set_car(innermost, deep_ring);
+  const std::string deep_text = "#0=" + std::string(41, '(') + "#0#" + std::string(41, ')');
+  Value buried = ring;
+  for (int i = 0; i < 40; ++i) buried = list({buried});
 
   struct Case {
     Value value;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
       {ring, "#0=(1 . #0#)"},
@@ -271,6 +284,9 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
       {list({ring, ring2}), "(#0=(1 . #0#) #1=(2 . #1#))"},
       {long_ring, "#0=(1 . (2 . (3 . #0#)))"},
       {list({ring, ring}), "(#0=(1 . #0#) #1=(1 . #1#))"},
+      {deep_ring, deep_text},
+      {list({integer(0), deep_ring}), "(0 " + deep_text + ")"},
+      {buried, std::string(40, '(') + "#0=(1 . #0#)" + std::string(40, ')')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -285,6 +301,7 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
   // Break the cycles so the test leaks nothing.
   for (const Value& v : {ring, ring2, long_ring, read_back}) set_cdr(v, Value::null());
   set_car(self_car, Value::null());
+  set_car(innermost, Value::null());
   set_car(cdr(cdr(inner)), Value::null());
   detail::as<detail::Vector>(vec)->items[1] = Value::null();
 }
