@@ -63,7 +63,9 @@ Value convert_argument(const char* who, Args a, CaseConversion conversion) {
 }  // namespace
 
 Value string_upcase(Module&, Args a) { return convert_argument("string-upcase", a, CaseConversion::upcase); }
-Value string_downcase(Module&, Args a) { return convert_argument("string-downcase", a, CaseConversion::downcase); }
+Value string_downcase(Module&, Args a) {
+  return convert_argument("string-downcase", a, CaseConversion::downcase);
+}
 Value string_capitalize(Module&, Args a) {
   return convert_argument("string-capitalize", a, CaseConversion::capitalize);
 }

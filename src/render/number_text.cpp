@@ -125,9 +125,10 @@ Value num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::
   return render_number(m, modifier, number, params, radix, p);
 }
 
-Value call_num_to_str_padded(Module& m, Modifier modifier, const Value& number,
-                             std::span<const Value> params, const Value& radix, std::string_view prefix) {
-  if (m.holds_builtin(Global::num_to_str_padded)) return num_to_str_padded(m, modifier, number, params, radix, prefix);
+Value call_num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
+                             const Value& radix, std::string_view prefix) {
+  if (m.holds_builtin(Global::num_to_str_padded))
+    return num_to_str_padded(m, modifier, number, params, radix, prefix);
   return m.apply(m.global(Global::num_to_str_padded),
                  {modifier_value(modifier), number, list(params), radix, detail::latin1_string(prefix)});
 }

@@ -19,7 +19,7 @@ Value num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::
                         const Value& radix, std::string_view prefix);
 
 // Calls `format:num->str-padded` through its global binding.
-Value call_num_to_str_padded(Module& m, Modifier modifier, const Value& number,
-                             std::span<const Value> params, const Value& radix, std::string_view prefix);
+Value call_num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
+                             const Value& radix, std::string_view prefix);
 
 }  // namespace tildefmt

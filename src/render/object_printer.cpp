@@ -141,9 +141,9 @@ class Printer {
     Kind kind;
     std::uint8_t phase;
     bool labelled;
-    Value node;          // the pair or vector
-    std::size_t start;   // where the node's text starts, for its label
-    Value cursor;        // list: the rest of the list
+    Value node;         // the pair or vector
+    std::size_t start;  // where the node's text starts, for its label
+    Value cursor;       // list: the rest of the list
     std::size_t remaining;
   };
 
@@ -340,7 +340,8 @@ class Printer {
     if (references_.empty()) return std::move(result_);
     std::sort(labels_.begin(), labels_.end());
     auto label_number = [this](std::size_t start) {
-      return static_cast<std::size_t>(std::lower_bound(labels_.begin(), labels_.end(), start) - labels_.begin());
+      return static_cast<std::size_t>(std::lower_bound(labels_.begin(), labels_.end(), start) -
+                                      labels_.begin());
     };
     const String& text = out();
     Value merged = detail::new_string(text.size() + 8 * (labels_.size() + references_.size()));

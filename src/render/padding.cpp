@@ -87,7 +87,8 @@ const Value* param_at(std::span<const Value> params, std::size_t index) {
 std::int64_t saturated_int64(const Value& integer) {
   Value exact = is_exact(integer) ? integer : to_exact(integer);
   if (auto n = exact_integer_value(exact)) return *n;
-  return is_negative(exact) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+  return is_negative(exact) ? std::numeric_limits<std::int64_t>::min()
+                            : std::numeric_limits<std::int64_t>::max();
 }
 
 Value code_to_char(const Value& code) {
@@ -131,7 +132,8 @@ Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, co
     if (pad < 0) throw Error("make-string: negative length: " + write_string(minpad));
     count = static_cast<std::uint64_t>(pad);
   }
-  if (!padchar.is_char()) throw Error("format:pad-str: pad character is not a character: " + write_string(padchar));
+  if (!padchar.is_char())
+    throw Error("format:pad-str: pad character is not a character: " + write_string(padchar));
   if (count > limits::k_max_string_length || length + count > limits::k_max_string_length) {
     too_long(count > limits::k_max_string_length ? count : length + count);
   }

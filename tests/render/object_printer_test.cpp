@@ -108,7 +108,7 @@ TEST(ObjectPrinter, CharacterReadSyntax) {
     const char* expected;
   };
   const Case cases[] = {
-      {U'\n', "#\\newline"}, {U' ', "#\\space"}, {0, "#\\nul"},  {9, "#\\ht"},
+      {U'\n', "#\\newline"}, {U' ', "#\\space"}, {0, "#\\nul"},   {9, "#\\ht"},
       {13, "#\\cr"},         {31, "#\\us"},      {127, "#\\del"}, {128, "#\\200"},
       {233, "#\\351"},       {955, "#\\1673"},   {U'a', "#\\a"},  {U'~', "#\\~"},
   };
@@ -222,24 +222,27 @@ TEST(ObjectPrinter, ARendererThatRecursesWithoutEndIsStopped) {
   // Using obj->string itself as the predicate re-enters the printer on
   // every step; so does a renderer that renders its own value again.
   rt.set("format:custom-types", list({cons(rt.get("obj->string"), make_string("x"))}));
-  EXPECT_EQ(call_error(rt, "obj->string", {integer(1)}), "obj->string: custom types nest renderings more than 200 levels deep");
+  EXPECT_EQ(call_error(rt, "obj->string", {integer(1)}),
+            "obj->string: custom types nest renderings more than 200 levels deep");
   Runtime& runtime = rt;
   rt.set("format:custom-types",
-         list({cons(procedure("number?", [](std::span<const Value> a) { return Value::boolean(a[0].is_number()); }),
-                    procedure("deeper", [&runtime](std::span<const Value> a) {
-                      return runtime.call("obj->string", {a[0]});
-                    }))}));
+         list({cons(
+             procedure("number?", [](std::span<const Value> a) { return Value::boolean(a[0].is_number()); }),
+             procedure("deeper", [&runtime](std::span<const Value> a) {
+               return runtime.call("obj->string", {a[0]});
+             }))}));
   EXPECT_EQ(call_error(rt, "format", {Value::boolean(false), make_string("~a"), integer(1)}),
             "obj->string: custom types nest renderings more than 200 levels deep");
   // Renderers that nest a bounded number of levels are fine.
   int budget = 3;
   rt.set("format:custom-types",
-         list({cons(procedure("number?", [](std::span<const Value> a) { return Value::boolean(a[0].is_number()); }),
-                    procedure("wrap", [&runtime, &budget](std::span<const Value> a) {
-                      if (budget-- == 0) return make_string("end");
-                      Value inner = runtime.call("obj->string", {a[0]});
-                      return make_string("<" + string_utf8(inner) + ">");
-                    }))}));
+         list({cons(
+             procedure("number?", [](std::span<const Value> a) { return Value::boolean(a[0].is_number()); }),
+             procedure("wrap", [&runtime, &budget](std::span<const Value> a) {
+               if (budget-- == 0) return make_string("end");
+               Value inner = runtime.call("obj->string", {a[0]});
+               return make_string("<" + string_utf8(inner) + ">");
+             }))}));
   EXPECT_EQ(render(rt, integer(1)), "<<<end>>>");
 }
 
@@ -331,13 +334,13 @@ TEST(ObjectPrinter, APredicateThatChangesTheListCannotMakeTheWalkEndless) {
   Runtime rt;
   Value data = datum("(1 2 3)");
   Value last = cdr(cdr(data));
-  rt.set("format:custom-types",
-         list({cons(procedure("mutate",
-                              [data, last](std::span<const Value> a) {
-                                if (a[0].is_fixnum() && a[0].fixnum_value() == 1) set_cdr(last, data);
-                                return Value::boolean(false);
-                              }),
-                    make_string("never"))}));
+  rt.set("format:custom-types", list({cons(procedure("mutate",
+                                                     [data, last](std::span<const Value> a) {
+                                                       if (a[0].is_fixnum() && a[0].fixnum_value() == 1)
+                                                         set_cdr(last, data);
+                                                       return Value::boolean(false);
+                                                     }),
+                                           make_string("never"))}));
   EXPECT_EQ(render(rt, data), "(1 2 3)");
   set_cdr(last, Value::null());
 }

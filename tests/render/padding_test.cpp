@@ -23,27 +23,19 @@ TEST(PadStr, FitsPadsOrCuts) {
     const char* expected;
   };
   const Case cases[] = {
-      {"abc", false, false, 5, 0, "abc**"},
-      {"abc", false, true, 5, 0, "**abc"},
-      {"abc", false, false, 3, 2, "abc"},
-      {"abc", false, false, 2, 0, "abc"},
-      {"abc", false, false, 2, 2, "abc**"},
-      {"abc", false, true, 2, 2, "**abc"},
-      {"abc", false, false, 0, 2, "abc**"},
-      {"ab", false, false, 4, 9, "ab**"},
-      {"", false, false, 0, 2, ""},
-      {"abc", true, false, 2, 0, "a>"},
-      {"abc", true, true, 2, 0, "<c"},
-      {"abc", true, false, 1, 0, ">"},
-      {"abc", true, true, 1, 0, "<"},
-      {"abc", true, false, 5, 0, "abc**"},
-      {"abcdef", true, false, 3, 7, "ab>"},
-      {"abcdef", true, true, 3, 7, "<ef"},
-      {"", true, false, 0, 0, ""},
-      {"é", false, true, 3, 0, "**é"},
+      {"abc", false, false, 5, 0, "abc**"}, {"abc", false, true, 5, 0, "**abc"},
+      {"abc", false, false, 3, 2, "abc"},   {"abc", false, false, 2, 0, "abc"},
+      {"abc", false, false, 2, 2, "abc**"}, {"abc", false, true, 2, 2, "**abc"},
+      {"abc", false, false, 0, 2, "abc**"}, {"ab", false, false, 4, 9, "ab**"},
+      {"", false, false, 0, 2, ""},         {"abc", true, false, 2, 0, "a>"},
+      {"abc", true, true, 2, 0, "<c"},      {"abc", true, false, 1, 0, ">"},
+      {"abc", true, true, 1, 0, "<"},       {"abc", true, false, 5, 0, "abc**"},
+      {"abcdef", true, false, 3, 7, "ab>"}, {"abcdef", true, true, 3, 7, "<ef"},
+      {"", true, false, 0, 0, ""},          {"é", false, true, 3, 0, "**é"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " width " + std::to_string(c.width) + " minpad " + std::to_string(c.minpad));
+    SCOPED_TRACE(std::string(c.text) + " width " + std::to_string(c.width) + " minpad " +
+                 std::to_string(c.minpad));
     Value str = make_string(c.text);
     Value result = rt.call("format:pad-str", {str, Value::boolean(c.truncate), Value::boolean(c.pad_left),
                                               integer(c.width), integer(c.minpad), Value::character(U'*')});
@@ -65,14 +57,15 @@ TEST(PadStr, ArgumentsOutsideTheirRangesAreErrors) {
   const Case cases[] = {
       {{integer(5), f(), f(), integer(3), integer(0), star}, "format:pad-str: not a string: 5"},
       {{abc, f(), f(), integer(1), integer(-1), star}, "make-string: negative length: -1"},
-      {{abc, f(), f(), integer(5), integer(0), integer(42)}, "format:pad-str: pad character is not a character: 42"},
+      {{abc, f(), f(), integer(5), integer(0), integer(42)},
+       "format:pad-str: pad character is not a character: 42"},
       {{abc, f(), f(), make_string("5"), integer(0), star}, "format:pad-str: width is not an integer: \"5\""},
       {{abc, f(), f(), real(4.5), integer(0), star}, "format:pad-str: width is not an integer: 4.5"},
       {{abc, t(), f(), integer(0), integer(0), star}, "substring: cannot cut a text to a width of 0"},
       {{abc, t(), t(), integer(-2), integer(0), star}, "substring: cannot cut a text to a width of -2"},
       {{abc, f(), f(), integer(static_cast<std::int64_t>(limits::k_max_string_length) + 1), integer(0), star},
-       "make-string: length " + std::to_string(limits::k_max_string_length + 1) + " exceeds the limit of " + limit +
-           " characters"},
+       "make-string: length " + std::to_string(limits::k_max_string_length + 1) + " exceeds the limit of " +
+           limit + " characters"},
       {{abc, f(), f(), huge, integer(0), star},
        "make-string: length 9223372036854775804 exceeds the limit of " + limit + " characters"},
       {{abc, f(), f(), integer(1), huge, star},
@@ -83,8 +76,9 @@ TEST(PadStr, ArgumentsOutsideTheirRangesAreErrors) {
     EXPECT_EQ(call_error(rt, "format:pad-str", c.args), c.error);
   }
   // Exactly at the limit is allowed.
-  Value at_limit = rt.call("format:pad-str", {abc, f(), f(), integer(static_cast<std::int64_t>(limits::k_max_string_length)),
-                                              integer(0), star});
+  Value at_limit = rt.call(
+      "format:pad-str",
+      {abc, f(), f(), integer(static_cast<std::int64_t>(limits::k_max_string_length)), integer(0), star});
   EXPECT_EQ(string_length(at_limit), limits::k_max_string_length);
 }
 
@@ -97,11 +91,16 @@ struct AlignCase {
 TEST(ObjStrPadded, ObjectDirectiveColumns) {
   Runtime rt;
   const AlignCase cases[] = {
-      {"~A", "abc"},       {"~5A", "abc  "},        {"~5@A", "  abc"},     {"~3A", "abc"},
-      {"~3,,2A", "abc"},   {"~2A", "abc"},          {"~2,,2A", "abc  "},   {"~2,,2@A", "  abc"},
-      {"~,,2A", "abc  "},  {"~10,5A", "abc       "}, {"~5,,,'*A", "abc**"}, {"~-2A", "a>"},
-      {"~-2@A", "<c"},     {"~-1A", ">"},           {"~-1@A", "<"},        {"~-5A", "abc  "},
-      {"~0A", "abc"},      {"~5,,,42A", "abc**"},   {"~7S", "\"abc\"  "},  {"~-4:@S", "<bc\""},
+      {"~A", "abc"},         {"~5A", "abc  "},
+      {"~5@A", "  abc"},     {"~3A", "abc"},
+      {"~3,,2A", "abc"},     {"~2A", "abc"},
+      {"~2,,2A", "abc  "},   {"~2,,2@A", "  abc"},
+      {"~,,2A", "abc  "},    {"~10,5A", "abc       "},
+      {"~5,,,'*A", "abc**"}, {"~-2A", "a>"},
+      {"~-2@A", "<c"},       {"~-1A", ">"},
+      {"~-1@A", "<"},        {"~-5A", "abc  "},
+      {"~0A", "abc"},        {"~5,,,42A", "abc**"},
+      {"~7S", "\"abc\"  "},  {"~-4:@S", "<bc\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
@@ -138,7 +137,8 @@ TEST(ObjStrPadded, SchemeInterface) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.params);
-    EXPECT_EQ(call_text(rt, "format:obj->str-padded", {Value::boolean(c.pad_left), c.obj, read(c.options), read(c.params)}),
+    EXPECT_EQ(call_text(rt, "format:obj->str-padded",
+                        {Value::boolean(c.pad_left), c.obj, read(c.options), read(c.params)}),
               c.expected);
   }
 }
@@ -164,8 +164,9 @@ TEST(ObjStrPadded, ParameterErrorsAreClear) {
   }
   // A custom text that is no string cannot be padded.
   rt.set("format:custom-types",
-         list({cons(procedure("string?", [](std::span<const Value> a) { return Value::boolean(a[0].is_string()); }),
-                    integer(7))}));
+         list({cons(
+             procedure("string?", [](std::span<const Value> a) { return Value::boolean(a[0].is_string()); }),
+             integer(7))}));
   EXPECT_EQ(call_error(rt, "format:obj->str-padded", {f(), abc, Value::null(), read("(5)")}),
             "format:pad-str: not a string: 7");
 }
@@ -188,8 +189,8 @@ TEST(ObjStrPadded, ReachesObjToStringAndPadStrThroughTheirBindings) {
   Outcome o = run_format(rt, "~-4:S|~A", "1 2");
   EXPECT_TRUE(o.ok) << o.error;
   EXPECT_EQ(o.output, "PAD|OBJ");
-  const std::vector<std::string> expected = {"obj->string 1 readproof slashify", "pad-str \"OBJ\" #t #f 4 0 #\\space",
-                                             "obj->string 2"};
+  const std::vector<std::string> expected = {"obj->string 1 readproof slashify",
+                                             "pad-str \"OBJ\" #t #f 4 0 #\\space", "obj->string 2"};
   EXPECT_EQ(seen, expected);
 }
 
