@@ -4,6 +4,7 @@
 
 #include "runtime/number.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -17,8 +18,23 @@ namespace tildefmt::handlers {
 
 namespace {
 
+// With no parameters and no modifier the text is exactly `number->string`
+// of the argument; for a fixnum it is written without an intermediate
+// string while the rendering procedure is the built-in one.
+bool write_plain_fixnum(Run& r, const Value& arg, int radix) {
+  if (!arg.is_fixnum() || !r.params.empty() || r.modifier != Modifier::none ||
+      !r.m.holds_builtin(Global::num_to_str_padded)) {
+    return false;
+  }
+  char digits[72];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arg.fixnum_value(), radix);
+  out_latin1(r.m, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  return true;
+}
+
 Next radix_directive(Run& r, std::int64_t radix, std::string_view prefix) {
   Value arg = r.next_arg();
+  if (write_plain_fixnum(r, arg, static_cast<int>(radix))) return Next::text;
   out_str(r.m, call_num_to_str_padded(r.m, r.modifier, arg, r.params.span(), Value::fixnum(radix), prefix));
   return Next::text;
 }

@@ -2,6 +2,7 @@
 // suffixes (~P), pretty-printing (~Y), the flush request (~!), the count
 // directives (~% ~& ~| ~_ ~~ ~T) and tilde-newline.
 
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -54,9 +55,33 @@ char32_t character_global(Run& r, Global g) {
   return v.char_value();
 }
 
+// While the rendering procedures are the built-in ones and no custom type
+// can claim the value, an unpadded fixnum or display-mode string goes to the
+// output without an intermediate string: the text is the one `obj->string`
+// would return, handed on as one piece.
+bool write_plain_object(Run& r, const Value& arg, bool slashify) {
+  Module& m = r.m;
+  if (!r.params.empty() || !m.holds_builtin(Global::obj_to_str_padded) ||
+      !m.holds_builtin(Global::obj_to_string) || !m.global(Global::custom_types).is_null()) {
+    return false;
+  }
+  if (arg.is_fixnum()) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arg.fixnum_value());
+    out_latin1(m, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    return true;
+  }
+  if (arg.is_string() && !slashify) {
+    out_str(m, arg);
+    return true;
+  }
+  return false;
+}
+
 Next object_directive(Run& r, bool slashify) {
   bool pad_left = has_at(r.modifier);
   Value arg = r.next_arg();
+  if (write_plain_object(r, arg, slashify)) return Next::text;
   bool readproof = r.modifier == Modifier::colon;
   out_str(r.m, call_obj_to_str_padded(r.m, pad_left, arg, slashify, readproof, r.params.span()));
   return Next::text;
