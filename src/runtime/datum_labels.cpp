@@ -56,7 +56,7 @@ DatumLabels find_datum_labels(const Value& root) {
   std::vector<Step> path;
   auto enter = [&](const Value& v) {
     if (!is_container(v)) return;
-    if (!may_be_shared(v.object())) {
+    if (!may_be_shared(v.object()) && v.object() != root.object()) {
       path.push_back({v.object(), 0});
       return;
     }
@@ -67,12 +67,15 @@ DatumLabels find_datum_labels(const Value& root) {
       labels.mark(v);
     }
   };
-  enter(root);
+  // The root is remembered whatever its count: the one reference the
+  // caller passed may be a slot inside the datum itself.
+  state.emplace(root.object(), State::on_path);
+  path.push_back({root.object(), 0});
   while (!path.empty()) {
     Step& step = path.back();
     const Value* c = child(step.object, step.next);
     if (c == nullptr) {
-      if (may_be_shared(step.object)) state[step.object] = State::done;
+      if (auto it = state.find(step.object); it != state.end()) it->second = State::done;
       path.pop_back();
       continue;
     }

@@ -418,7 +418,7 @@ class Reader {
       return true;
     }
     if (t.size() >= 2 && std::u32string_view(U"xXbBoOdDeEiI").find(t[1]) != std::u32string_view::npos) {
-      out = string_to_number(to_utf8(t));
+      out = parse_number(to_utf8(t), start);
       if (out.is_false()) fail("bad number " + to_utf8(t), start);
       return true;
     }
@@ -562,12 +562,22 @@ class Reader {
     return symbol(detail::as<detail::String>(text)->to_utf8());
   }
 
+  // The number a token denotes, or #f; a number too large to build is an
+  // error at the token.
+  Value parse_number(const std::string& text, std::size_t start) const {
+    try {
+      return string_to_number(text);
+    } catch (const Error& e) {
+      fail(e.what(), start);
+    }
+  }
+
   Value read_atom() {
     std::u32string_view t = token();
     std::string text = to_utf8(t);
     char32_t c = t[0];
     if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
-      Value n = string_to_number(text);
+      Value n = parse_number(text, pos_ - t.size());
       if (!n.is_false()) return n;
     }
     return symbol(text);

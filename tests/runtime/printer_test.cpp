@@ -205,6 +205,16 @@ TEST(Printer, CyclesAreWrittenWithLabels) {
   }
 }
 
+TEST(Printer, CycleEnteredThroughItsOwnSlot) {
+  Value a = list({integer(1)});
+  set_cdr(a, cons(integer(2), a));
+  // The only reference to the second pair is the cdr of the first, and
+  // that slot is what the printer is given.
+  EXPECT_EQ(write_string(cdr(a)), "#0=(2 1 . #0#)");
+  EXPECT_EQ(pretty_string(cdr(a)), "#0=(2 1 . #0#)\n");
+  dismantle(a);
+}
+
 TEST(Printer, LongCycleIsCutOnce) {
   constexpr int k_length = 100'000;
   std::vector<Value> items;

@@ -189,6 +189,8 @@ TEST(Reader, RefusesAnythingButOneDatumNamingWhere) {
       {"#", "read: unknown syntax # at line 1, column 1"},
       {"#u8(1)", "read: unknown syntax #u8 at line 1, column 1"},
       {"#xZZ", "read: bad number #xZZ at line 1, column 1"},
+      {"(1 #e1e1000000000)", "read: string->number: exponent too large for an exact number at line 1, column 4"},
+      {"(#0=(a . #0#)) x", "read: more than one datum at line 1, column 16"},
       {"#1#", "read: undefined datum label #1# at line 1, column 1"},
       {"(#1=a #1=b)", "read: datum label #1= defined twice at line 1, column 7"},
       {"#0=#0#", "read: datum label #0= has no datum at line 1, column 1"},
