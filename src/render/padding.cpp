@@ -3,6 +3,7 @@
 
 #include "render/padding.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -30,8 +31,8 @@ std::int64_t saturated_integer(const Value& v, const char* who, const char* what
   return saturated_int64(v);
 }
 
-[[noreturn]] void too_long(std::uint64_t length) {
-  throw Error("make-string: length " + std::to_string(length) + " exceeds the limit of " +
+[[noreturn]] void too_long(const std::string& what) {
+  throw Error("format:pad-str: " + what + " exceeds the limit of " +
               std::to_string(limits::k_max_string_length) + " characters");
 }
 
@@ -124,19 +125,22 @@ Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, co
     return result;
   }
 
+  // Checked before anything is allocated: the result is `width`
+  // characters when the text fits, and the text plus `minpad` otherwise.
   std::uint64_t count;
   if (fits) {
+    if (static_cast<std::uint64_t>(w) > limits::k_max_string_length) too_long("width " + write_string(width));
     count = static_cast<std::uint64_t>(w) - length;
   } else {
     std::int64_t pad = saturated_integer(minpad, "format:pad-str", "minpad");
     if (pad < 0) throw Error("make-string: negative length: " + write_string(minpad));
     count = static_cast<std::uint64_t>(pad);
+    if (count > limits::k_max_string_length - std::min<std::size_t>(length, limits::k_max_string_length)) {
+      too_long("a text of " + std::to_string(length) + " characters with minpad " + write_string(minpad));
+    }
   }
   if (!padchar.is_char())
     throw Error("format:pad-str: pad character is not a character: " + write_string(padchar));
-  if (count > limits::k_max_string_length || length + count > limits::k_max_string_length) {
-    too_long(count > limits::k_max_string_length ? count : length + count);
-  }
   Value result = detail::new_string(length + count);
   String& out = *detail::as<String>(result);
   if (left) out.append_repeated(padchar.char_value(), count);

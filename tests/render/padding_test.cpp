@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/limits.hpp"
@@ -49,7 +50,8 @@ TEST(PadStr, ArgumentsOutsideTheirRangesAreErrors) {
   Value abc = make_string("abc");
   Value star = Value::character(U'*');
   Value huge = read("100000000000000000000000");
-  const std::string limit = std::to_string(limits::k_max_string_length);
+  constexpr auto k_limit = static_cast<std::int64_t>(limits::k_max_string_length);
+  const std::string limit = std::to_string(k_limit);
   struct Case {
     std::vector<Value> args;
     std::string error;
@@ -63,23 +65,29 @@ TEST(PadStr, ArgumentsOutsideTheirRangesAreErrors) {
       {{abc, f(), f(), real(4.5), integer(0), star}, "format:pad-str: width is not an integer: 4.5"},
       {{abc, t(), f(), integer(0), integer(0), star}, "substring: cannot cut a text to a width of 0"},
       {{abc, t(), t(), integer(-2), integer(0), star}, "substring: cannot cut a text to a width of -2"},
-      {{abc, f(), f(), integer(static_cast<std::int64_t>(limits::k_max_string_length) + 1), integer(0), star},
-       "make-string: length " + std::to_string(limits::k_max_string_length + 1) + " exceeds the limit of " +
-           limit + " characters"},
+      {{abc, f(), f(), integer(k_limit + 1), integer(0), star},
+       "format:pad-str: width " + std::to_string(k_limit + 1) + " exceeds the limit of " + limit +
+           " characters"},
       {{abc, f(), f(), huge, integer(0), star},
-       "make-string: length 9223372036854775804 exceeds the limit of " + limit + " characters"},
+       "format:pad-str: width 100000000000000000000000 exceeds the limit of " + limit + " characters"},
+      {{abc, f(), f(), integer(1), integer(k_limit - 2), star},
+       "format:pad-str: a text of 3 characters with minpad " + std::to_string(k_limit - 2) +
+           " exceeds the limit of " + limit + " characters"},
       {{abc, f(), f(), integer(1), huge, star},
-       "make-string: length 9223372036854775807 exceeds the limit of " + limit + " characters"},
+       "format:pad-str: a text of 3 characters with minpad 100000000000000000000000 exceeds the limit of " +
+           limit + " characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(call_error(rt, "format:pad-str", c.args), c.error);
   }
-  // Exactly at the limit is allowed.
-  Value at_limit = rt.call(
-      "format:pad-str",
-      {abc, f(), f(), integer(static_cast<std::int64_t>(limits::k_max_string_length)), integer(0), star});
-  EXPECT_EQ(string_length(at_limit), limits::k_max_string_length);
+  // Exactly at the limit is allowed, by width and by minpad.
+  for (const auto& [width, minpad] :
+       {std::pair{k_limit, std::int64_t{0}}, std::pair{std::int64_t{1}, k_limit - 3}}) {
+    SCOPED_TRACE(width);
+    Value at_limit = rt.call("format:pad-str", {abc, f(), f(), integer(width), integer(minpad), star});
+    EXPECT_EQ(string_length(at_limit), limits::k_max_string_length);
+  }
 }
 
 struct AlignCase {
