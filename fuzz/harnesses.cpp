@@ -172,11 +172,13 @@ void scan_figures(const std::vector<Value>& args, TextFigures& f) {
 
 // Whether the input asks for at most k_max_work: every iteration may run
 // `largest` (or the default 100) passes, and each pass may write `largest`
-// characters.
-bool work_is_bounded(const std::u32string& control, const std::vector<Value>& args) {
+// characters. The data counts when the control string may take figures from
+// it, or always with `data_counts`.
+bool work_is_bounded(const std::u32string& control, const std::vector<Value>& args,
+                     bool data_counts = false) {
   TextFigures f;
   scan_figures(control, f);
-  if (f.takes_data) scan_figures(args, f);
+  if (f.takes_data || data_counts) scan_figures(args, f);
   double per_pass = std::max(f.largest, 1.0);
   double passes = std::max(f.largest, k_default_passes);
   double work = per_pass;
@@ -185,12 +187,19 @@ bool work_is_bounded(const std::u32string& control, const std::vector<Value>& ar
 }
 
 // One datum per line; a line that does not read as a datum is no argument.
-std::vector<Value> read_arguments(std::string_view text) {
+// With a runtime, a line `@NAME` is the value of the global NAME.
+std::vector<Value> read_arguments(std::string_view text, const Runtime* globals = nullptr) {
   std::vector<Value> args;
   while (!text.empty()) {
     std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
     try {
-      args.push_back(read(text.substr(0, end)));
+      if (globals != nullptr && line.starts_with('@')) {
+        line.remove_prefix(1);
+        if (globals->is_bound(line)) args.push_back(globals->get(line));
+      } else {
+        args.push_back(read(line));
+      }
     } catch (const Error&) {
     }
     text.remove_prefix(std::min(end + 1, text.size()));
@@ -336,6 +345,39 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
     }
   }
   check_returning_abort(rt, control, args, first);
+  return 0;
+}
+
+int fuzz_call(const std::uint8_t* data, std::size_t size) {
+  std::string_view input = as_text(data, size);
+  std::size_t end = std::min(input.find('\n'), input.size());
+  std::string_view name = input.substr(0, end);
+  Runtime rt;
+  if (!rt.is_bound(name) || !rt.get(name).is_procedure()) return 0;
+  std::vector<Value> roots = read_arguments(input.substr(std::min(end + 1, input.size())), &rt);
+  std::size_t arg_count = roots.size();
+  // The call may have tied the module's own lists and vectors into cycles.
+  for (const std::string& global : rt.global_names()) roots.push_back(rt.get(global));
+  CycleBreaker breaker(roots);
+  if (!work_is_bounded(U"", roots, true)) return 0;
+
+  Value errors = open_output_string();
+  rt.set_current_error_port(errors);
+  rt.set_current_output_port(open_output_string());
+  std::span<const Value> args(roots.data(), arg_count);
+  try {
+    rt.call(name, args);
+  } catch (const Error&) {
+  }
+  // Whatever the call did, the module must still serve an ordinary call.
+  Value after = open_output_string();
+  rt.set_current_error_port(after);
+  try {
+    std::string text = rt.format("~a", {integer(7)});
+    if (text != "7") fail("a call left the module broken", text);
+  } catch (const Error& e) {
+    fail("a call left the module broken", std::string(e.what()) + "\n" + get_output_string(after));
+  }
   return 0;
 }
 

@@ -29,6 +29,11 @@ int fuzz_read(const std::uint8_t* data, std::size_t size);
 /// Runs `format` with the destinations #f, #t, a string port and a string.
 int fuzz_format(const std::uint8_t* data, std::size_t size);
 
+/// First line: the name of a global procedure. Each later line: one argument
+/// datum, or `@NAME` for the value of the global NAME. Applies the procedure,
+/// then checks that an ordinary `format` call still works.
+int fuzz_call(const std::uint8_t* data, std::size_t size);
+
 /// Reads a datum, writes it, reads the text back and aborts unless the two
 /// data are equal.
 int fuzz_round_trip(const std::uint8_t* data, std::size_t size);

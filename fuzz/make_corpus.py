@@ -3,9 +3,10 @@
 
 format/: the control strings and argument data of the test tables, one
 input per case: the control string on the first line, then one datum per
-line. read/ and round_trip/: every argument datum of the tests plus the
-hand-written data below, one datum per file. Files are named by the SHA-1
-of their content, so re-running only adds what is new.
+line. read/ and round_trip/: the hand-written data below and the argument
+data of the tests, one datum per file. call/: the calls below. Files are
+named by the SHA-1 of their content; a run replaces these four directories
+and leaves regressions/ alone.
 
     python3 fuzz/make_corpus.py
 """
@@ -16,7 +17,8 @@ import re
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORPUS = ROOT / "fuzz" / "corpus"
-MAX_FORMAT_INPUTS = 400
+MAX_FORMAT_INPUTS = 250
+MAX_DATA = 150
 
 # Data in every syntax the reader knows, with the corners that tend to break
 # a reader or a printer.
@@ -37,6 +39,47 @@ HAND_WRITTEN_DATA = [
     "#0=(a b . #0#)", "#1=(#1# . #1#)", "#0=#(1 #0#)", "(#0=(x) #0# #0#)", "#5=(1 #6=(2 #5#) #6#)",
     "; comment\n42", "#| block #| nested |# |# 7", "#;(ignored) 8", "(1 #;2 3)",
     "(" * 200 + ")" * 200, "#(" * 50 + ")" * 50, "(a (b (c (d (e (f))))))",
+]
+
+# Calls of the module's procedures for fuzz_call: the name, then one datum
+# or `@global` per line.
+CALL_SEEDS = [
+    'format:pad-str\n"abc"\n#t\n#f\n5\n0\n#\\*',
+    'format:pad-str\n"abcdef"\n#t\n#t\n3\n2\n#\\-',
+    'format:pad-str\n"abc"\n#f\n#f\n-1\n-2\n#\\x',
+    'format:obj->str-padded\n#t\n(1 "a" #\\b)\n(slashify)\n(10 1 2 42)',
+    'format:obj->str-padded\n#f\n#(1 2)\n()\n()',
+    'format:num->str-padded\n#f\n-1234567\n(12 #f #f 95 3)\n10\n"#d"',
+    'format:num->str-padded\ncolon-at\n255\n(-3)\n16\n"#x"',
+    'format:num->str-padded\nat\n1/3\n()\n36\n"#r"',
+    'obj->string\n(a "b" #\\c 1.5)\nslashify\nreadproof',
+    'obj->string\n@format:pp',
+    'obj->string\n@format:ascii-non-printable-charnames',
+    'format:char->string\n#\\x7f',
+    'format:char->string\n#\\space',
+    'format:format-work\n"~a ~{~a~}"\n(1 (2 3))',
+    'format:format-work\n"~^~a"\n()',
+    'format:format-work\n"~a"\n(1 . 2)',
+    'format:out-str\n"abc"',
+    'format:out-char\n#\\a',
+    'format:error\n"bad ~a"\n1',
+    'format:abort',
+    'format\n#f\n"~a~%"\n3',
+    'format:format\n"x="\n"~s"\n"q"',
+    'string-capitalize\n"hello WORLD-of 3x"',
+    'string-upcase\n"stra\u00dfe"',
+    'string-downcase\n"\u0130STANBUL"',
+    'string-capitalize-first\n"  the END"',
+    'apply\n@format\n(#f "~a" 1)',
+    'apply\n@format:format-work\n("~{~a~}" ((1 2)))',
+    'set-car!\n@format:parameter-characters\n#\\x',
+    'set-cdr!\n@format:parameter-characters\n@format:parameter-characters',
+    'vector-set!\n@format:ascii-non-printable-charnames\n0\n"zero"',
+    'string-set!\n@format:version\n0\n#\\9',
+    'make-string\n5\n#\\z',
+    'format:pp\n(a (b c) #(d))',
+    'format:force-output\n@format:destination',
+    'pretty-print\n(define (f x) (let loop ((i 0)) (if (< i x) (loop (+ i 1)) i)))',
 ]
 
 STRING_LITERAL = r'"(?:[^"\\\n]|\\.)*"'
@@ -109,26 +152,45 @@ def test_cases():
             yield control, split_data(args)
 
 
-def write(directory, content):
+def spread(items, count):
+    """At most `count` items, taken evenly over the whole list."""
+    if len(items) <= count:
+        return items
+    return [items[i * len(items) // count] for i in range(count)]
+
+
+def clear(directory):
     directory.mkdir(parents=True, exist_ok=True)
+    for old in directory.iterdir():
+        old.unlink()
+
+
+def write(directory, content):
     data = content.encode("utf-8")
     (directory / hashlib.sha1(data).hexdigest()).write_bytes(data)
 
 
 def main():
-    seen, format_inputs, data = set(), [], set(HAND_WRITTEN_DATA)
+    seen, format_inputs, data = set(), [], list(HAND_WRITTEN_DATA)
     for control, args in test_cases():
         text = "\n".join([control] + args)
-        data.update(args)
+        data.extend(d for d in args if d not in data)
         if text not in seen:
             seen.add(text)
             format_inputs.append(text)
-    for text in format_inputs[:MAX_FORMAT_INPUTS]:
+    hand = len(HAND_WRITTEN_DATA)
+    data = data[:hand] + spread(data[hand:], MAX_DATA - hand)
+    format_inputs = spread(format_inputs, MAX_FORMAT_INPUTS)
+    for name in ("format", "read", "round_trip", "call"):
+        clear(CORPUS / name)
+    for text in format_inputs:
         write(CORPUS / "format", text)
-    for datum in sorted(data):
+    for seed in CALL_SEEDS:
+        write(CORPUS / "call", seed)
+    for datum in data:
         write(CORPUS / "read", datum)
         write(CORPUS / "round_trip", datum)
-    print(f"{min(len(format_inputs), MAX_FORMAT_INPUTS)} format inputs, {len(data)} data")
+    print(f"{len(format_inputs)} format inputs, {len(data)} data")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@ Harness harness_named(std::string_view name) {
   if (name == "read") return tildefmt::fuzz::fuzz_read;
   if (name == "format") return tildefmt::fuzz::fuzz_format;
   if (name == "round_trip") return tildefmt::fuzz::fuzz_round_trip;
+  if (name == "call") return tildefmt::fuzz::fuzz_call;
   return nullptr;
 }
 
@@ -45,7 +46,7 @@ std::vector<std::filesystem::path> inputs(int argc, char** argv) {
 int main(int argc, char** argv) {
   Harness harness = argc > 2 ? harness_named(argv[1]) : nullptr;
   if (harness == nullptr) {
-    std::fprintf(stderr, "usage: fuzz_replay read|format|round_trip FILE_OR_DIR...\n");
+    std::fprintf(stderr, "usage: fuzz_replay read|format|round_trip|call FILE_OR_DIR...\n");
     return 2;
   }
   std::size_t count = 0;

@@ -11,7 +11,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
-harnesses=(read format round_trip)
+harnesses=(read format round_trip call)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz-short: clang++ is needed (Debian: clang-14 libclang-rt-14-dev)" >&2
@@ -36,6 +36,7 @@ for h in "${harnesses[@]}"; do
   fi
   dict="$root/fuzz/read.dict"
   [ "$h" = format ] && dict="$root/fuzz/format.dict"
+  [ "$h" = call ] && dict="$root/fuzz/call.dict"
   "$root/build/fuzz/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -dict="$dict" -print_final_stats=1 -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" \
     >"$work/$h/log" 2>&1 &

@@ -26,7 +26,7 @@ struct NamedHarness {
 };
 
 constexpr NamedHarness k_harnesses[] = {
-    {"read", fuzz_read}, {"format", fuzz_format}, {"round_trip", fuzz_round_trip}};
+    {"read", fuzz_read}, {"format", fuzz_format}, {"round_trip", fuzz_round_trip}, {"call", fuzz_call}};
 
 const fs::path k_corpus = fs::path(TILDEFMT_SOURCE_DIR) / "fuzz" / "corpus";
 
@@ -44,7 +44,7 @@ std::string contents(const fs::path& file) {
 }
 
 TEST(ReplayCorpus, EachHarnessHasSeeds) {
-  for (const char* dir : {"read", "format", "round_trip"}) {
+  for (const char* dir : {"read", "format", "round_trip", "call"}) {
     SCOPED_TRACE(dir);
     EXPECT_FALSE(files_in(k_corpus / dir).empty());
   }
@@ -83,6 +83,16 @@ TEST(ReplayCorpus, ArgumentsAreOneDatumPerLine) {
   EXPECT_TRUE(equal(args[0], integer(1)));
   EXPECT_TRUE(equal(args[1], list({symbol("a"), make_string("b")})));
   EXPECT_TRUE(equal(args[2], character(U'x')));
+}
+
+TEST(ReplayCorpus, CallArgumentsMayNameGlobals) {
+  Runtime rt;
+  std::vector<Value> args = read_arguments("@format:version\n@no-such-global\n@\n2", &rt);
+  ASSERT_EQ(args.size(), 2U);
+  EXPECT_EQ(string_utf8(args[0]), "2.2");
+  EXPECT_TRUE(equal(args[1], integer(2)));
+  // Without a runtime the line is an ordinary datum: the symbol @x.
+  EXPECT_TRUE(equal(read_arguments("@x").at(0), symbol("@x")));
 }
 
 TEST(ReplayCorpus, ControlTextFallsBackToLatin1) {
