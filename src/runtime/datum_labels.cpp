@@ -56,7 +56,14 @@ DatumLabels find_datum_labels(const Value& root) {
   std::vector<Step> path;
   auto enter = [&](const Value& v) {
     if (!is_container(v)) return;
-    if (!may_be_shared(v.object()) && v.object() != root.object()) {
+    // The root stays on the path to the end, so meeting it again always
+    // closes a cycle. Its count says nothing: the one reference the caller
+    // passed may be a slot inside the datum itself.
+    if (v.object() == root.object()) {
+      labels.mark(v);
+      return;
+    }
+    if (!may_be_shared(v.object())) {
       path.push_back({v.object(), 0});
       return;
     }
@@ -67,9 +74,6 @@ DatumLabels find_datum_labels(const Value& root) {
       labels.mark(v);
     }
   };
-  // The root is remembered whatever its count: the one reference the
-  // caller passed may be a slot inside the datum itself.
-  state.emplace(root.object(), State::on_path);
   path.push_back({root.object(), 0});
   while (!path.empty()) {
     Step& step = path.back();

@@ -110,7 +110,8 @@ class Layout {
           }
           bool pair = v.is_pair();
           scratch += pair ? "(" : "#(";
-          groups.push_back({add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch), pending.size()});
+          groups.push_back(
+              {add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch), pending.size()});
           if (pair) {
             steps.push_back({Step::Kind::list_rest, &v});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(v)->car});

@@ -1,3 +1,5 @@
+#include "tildefmt/printer.hpp"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "runtime/object.hpp"
 #include "runtime/port.hpp"
 #include "runtime/utf8.hpp"
-#include "tildefmt/printer.hpp"
 
 namespace tildefmt {
 

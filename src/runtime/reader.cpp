@@ -37,7 +37,8 @@ int hex_digit(char32_t c) {
 
 std::string hex4(char32_t c) {
   std::string digits;
-  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) digits += "0123456789ABCDEF"[(c >> shift) & 0xF];
+  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+    digits += "0123456789ABCDEF"[(c >> shift) & 0xF];
   return digits;
 }
 
@@ -50,9 +51,9 @@ struct CharName {
 
 // The standard names first, then the older names many programs still use.
 constexpr CharName k_char_names[] = {
-    {U"alarm", 7},    {U"backspace", 8}, {U"delete", 127},  {U"escape", 27},   {U"newline", 10},
-    {U"null", 0},     {U"return", 13},   {U"space", 32},    {U"tab", 9},       {U"nul", 0},
-    {U"altmode", 27}, {U"linefeed", 10}, {U"page", 12},     {U"rubout", 127},
+    {U"alarm", 7},    {U"backspace", 8}, {U"delete", 127}, {U"escape", 27},  {U"newline", 10},
+    {U"null", 0},     {U"return", 13},   {U"space", 32},   {U"tab", 9},      {U"nul", 0},
+    {U"altmode", 27}, {U"linefeed", 10}, {U"page", 12},    {U"rubout", 127},
 };
 
 std::string to_utf8(std::u32string_view text) {
@@ -243,26 +244,16 @@ class Reader {
         ++pos_;
         push(FrameKind::list, start);
         return false;
-      case ')':
-        out = close(start);
-        return true;
-      case '"':
-        out = read_string();
-        return true;
-      case '|':
-        out = read_bar_symbol();
-        return true;
-      case '\'':
-        return abbreviation("quote", 1);
-      case '`':
-        return abbreviation("quasiquote", 1);
+      case ')': out = close(start); return true;
+      case '"': out = read_string(); return true;
+      case '|': out = read_bar_symbol(); return true;
+      case '\'': return abbreviation("quote", 1);
+      case '`': return abbreviation("quasiquote", 1);
       case ',':
         if (peek(1) == '@') return abbreviation("unquote-splicing", 2);
         return abbreviation("unquote", 1);
-      case '#':
-        return read_hash(out);
-      default:
-        break;
+      case '#': return read_hash(out);
+      default: break;
     }
     if (c == '.' && is_delimiter(peek(1))) {
       if (stack_.empty() || stack_.back().kind != FrameKind::list || stack_.back().head.is_null() ||
@@ -334,9 +325,7 @@ class Reader {
           v = cons(std::move(f.head), cons(std::move(v), Value::null()));
           stack_.pop_back();
           break;
-        case FrameKind::datum_comment:
-          stack_.pop_back();
-          return false;
+        case FrameKind::datum_comment: stack_.pop_back(); return false;
         case FrameKind::label:
           complete_label(f, v);
           stack_.pop_back();

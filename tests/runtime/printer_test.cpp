@@ -22,10 +22,11 @@ TEST(Printer, WriteAndDisplayTexts) {
       {"string", make_string("a\"b\\c"), "\"a\\\"b\\\\c\"", "a\"b\\c"},
       {"empty string", make_string(""), "\"\"", ""},
       {"named escapes", make_string("\n\t\r"), "\"\\n\\t\\r\"", "\n\t\r"},
-      {"controls in hex", make_string(std::string("\x01\x1b\x7f", 3) + "\xc2\x85"), "\"\\x1;\\x1b;\\x7f;\\x85;\"",
-       "\x01\x1b\x7f\xc2\x85"},
+      {"controls in hex", make_string(std::string("\x01\x1b\x7f", 3) + "\xc2\x85"),
+       "\"\\x1;\\x1b;\\x7f;\\x85;\"", "\x01\x1b\x7f\xc2\x85"},
       {"nul in a string", make_string(std::string("a\0b", 3)), "\"a\\x0;b\"", std::string("a\0b", 3)},
-      {"non-ASCII kept", make_string("\xce\xbb\xe2\x82\xac"), "\"\xce\xbb\xe2\x82\xac\"", "\xce\xbb\xe2\x82\xac"},
+      {"non-ASCII kept", make_string("\xce\xbb\xe2\x82\xac"), "\"\xce\xbb\xe2\x82\xac\"",
+       "\xce\xbb\xe2\x82\xac"},
       {"letter", Value::character('a'), "#\\a", "a"},
       {"space", Value::character(' '), "#\\space", " "},
       {"newline", Value::character('\n'), "#\\newline", "\n"},
@@ -69,7 +70,8 @@ TEST(Printer, WriteAndDisplayTexts) {
        "(1 \"s\" #\\c |a b|)", "(1 s c a b)"},
       {"dotted", cons(integer(1), cons(integer(2), integer(3))), "(1 2 . 3)", "(1 2 . 3)"},
       {"pair", cons(symbol("a"), make_string("b")), "(a . \"b\")", "(a . b)"},
-      {"nested", list({list({}), list({list({integer(1)})}), Value::null()}), "(() ((1)) ())", "(() ((1)) ())"},
+      {"nested", list({list({}), list({list({integer(1)})}), Value::null()}), "(() ((1)) ())",
+       "(() ((1)) ())"},
       {"vector", vector(std::vector<Value>{integer(1), list({integer(2), integer(3)}), make_string("x")}),
        "#(1 (2 3) \"x\")", "#(1 (2 3) x)"},
       {"empty vector", vector(std::vector<Value>{}), "#()", "#()"},
@@ -85,8 +87,17 @@ TEST(Printer, WriteAndDisplayTexts) {
 }
 
 TEST(Printer, NumbersUseTheNumberText) {
-  const char* texts[] = {"123456789012345678901234567890", "-4611686018427387905", "1/3", "-7/2", ".5",
-                         "1.", "1e21", "+inf.0", "-inf.0", "+nan.0", "-0."};
+  const char* texts[] = {"123456789012345678901234567890",
+                         "-4611686018427387905",
+                         "1/3",
+                         "-7/2",
+                         ".5",
+                         "1.",
+                         "1e21",
+                         "+inf.0",
+                         "-inf.0",
+                         "+nan.0",
+                         "-0."};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     try {
@@ -99,8 +110,14 @@ TEST(Printer, NumbersUseTheNumberText) {
 
 TEST(Printer, WrittenTextReadsBackEqual) {
   std::vector<std::string> sources = {
-      "123456789012345678901234567890", "-98765432109876543210/7", "0.1", "-2.5e-300", "1e300", "5e-324",
-      "4611686018427387904", "-4611686018427387904",
+      "123456789012345678901234567890",
+      "-98765432109876543210/7",
+      "0.1",
+      "-2.5e-300",
+      "1e300",
+      "5e-324",
+      "4611686018427387904",
+      "-4611686018427387904",
   };
   std::vector<Value> values;
   for (const std::string& s : sources) {
@@ -184,8 +201,7 @@ TEST(Printer, CyclesAreWrittenWithLabels) {
       {"last pair", ring(2), "(1 2 . #0=(3 . #0#))"},
       {"vector", self_vector(), "#0=#(1 #0#)"},
       {"car", car_loop(), "#0=(#0#)"},
-      {"two labels, each referred to again", two_cycles(),
-       "(#0=(1 2 3 . #0#) #1=#(1 #1#) #0# #1#)"},
+      {"two labels, each referred to again", two_cycles(), "(#0=(1 2 3 . #0#) #1=#(1 #1#) #0# #1#)"},
       {"shared but acyclic is plain", shared_without_cycle(), "((a) (a) #((a)))"},
   };
   for (const auto& c : cases) {
