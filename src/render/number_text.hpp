@@ -13,8 +13,11 @@ Value modifier_value(Modifier m);
 
 // `format:num->str-padded`: a number in `radix` with grouping (colon),
 // prefix (at) and padding from `params` (mincol, padchar, commachar,
-// commawidth). Errors go through format:error ("argument not a number") or
-// throw tildefmt::Error for host failures.
+// commawidth). A sign and the point of an inexact integer stay out of the
+// groups. Errors go through format:error ("argument not a number", a comma
+// width that is not a positive integer) or throw tildefmt::Error for host
+// failures (a radix number->string refuses, an invalid character code, a
+// mincol that is not a number).
 Value num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
                         const Value& radix, std::string_view prefix);
 

@@ -8,7 +8,9 @@ namespace tildefmt {
 // `format:custom-types` and `format:ascii-non-printable-charnames` through
 // the module's globals and reaches `format:char->string` through its
 // binding. A string rendered without slashify comes back as the very same
-// object.
+// object. Circular lists, pairs and vectors are written with datum labels
+// at the node that closes the cycle (`#0=(1 . #0#)`); data of any depth is
+// walked without C++ recursion.
 Value render_object(Module& m, const Value& obj, bool slashify, bool readproof);
 
 // The read syntax of a character (`format:char->string`), e.g. "#\\space".
