@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -186,24 +187,37 @@ bool work_is_bounded(const std::u32string& control, const std::vector<Value>& ar
   return work <= k_max_work;
 }
 
-// One datum per line; a line that does not read as a datum is no argument.
-// With a runtime, a line `@NAME` is the value of the global NAME.
-std::vector<Value> read_arguments(std::string_view text, const Runtime* globals = nullptr) {
-  std::vector<Value> args;
+// The lines of a text, without their newlines.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
   while (!text.empty()) {
     std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    try {
-      if (globals != nullptr && line.starts_with('@')) {
-        line.remove_prefix(1);
-        if (globals->is_bound(line)) args.push_back(globals->get(line));
-      } else {
-        args.push_back(read(line));
-      }
-    } catch (const Error&) {
-    }
+    lines.push_back(text.substr(0, end));
     text.remove_prefix(std::min(end + 1, text.size()));
   }
+  return lines;
+}
+
+// What one line stands for: the datum it reads as, or with a runtime, for
+// `@NAME`, the value of the global NAME. Nothing when it is neither.
+std::optional<Value> line_value(std::string_view line, const Runtime* globals) {
+  try {
+    if (globals != nullptr && line.starts_with('@')) {
+      line.remove_prefix(1);
+      if (globals->is_bound(line)) return globals->get(line);
+      return std::nullopt;
+    }
+    return read(line);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// One datum per line; a line that does not read as a datum is no argument.
+std::vector<Value> read_arguments(std::string_view text, const Runtime* globals = nullptr) {
+  std::vector<Value> args;
+  for (std::string_view line : lines_of(text))
+    if (std::optional<Value> v = line_value(line, globals)) args.push_back(std::move(*v));
   return args;
 }
 
@@ -354,7 +368,23 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   std::string_view name = input.substr(0, end);
   Runtime rt;
   if (!rt.is_bound(name) || !rt.get(name).is_procedure()) return 0;
-  std::vector<Value> roots = read_arguments(input.substr(std::min(end + 1, input.size())), &rt);
+  std::vector<Value> roots;
+  bool assigned = false;
+  for (std::string_view line : lines_of(input.substr(std::min(end + 1, input.size())))) {
+    if (!line.starts_with('!')) {
+      if (std::optional<Value> v = line_value(line, &rt)) roots.push_back(std::move(*v));
+      continue;
+    }
+    // `!NAME VALUE` assigns a global before the call, as a program may.
+    std::size_t space = std::min(line.find(' '), line.size());
+    std::optional<Value> v = line_value(line.substr(std::min(space + 1, line.size())), &rt);
+    if (!v) continue;
+    try {
+      rt.set(line.substr(1, space - 1), std::move(*v));
+      assigned = true;
+    } catch (const Error&) {
+    }
+  }
   std::size_t arg_count = roots.size();
   // The call may have tied the module's own lists and vectors into cycles.
   for (const std::string& global : rt.global_names()) roots.push_back(rt.get(global));
@@ -369,7 +399,9 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
     rt.call(name, args);
   } catch (const Error&) {
   }
-  // Whatever the call did, the module must still serve an ordinary call.
+  // Whatever the call did, the module must still serve an ordinary call,
+  // unless the input rebound its globals on purpose.
+  if (assigned) return 0;
   Value after = open_output_string();
   rt.set_current_error_port(after);
   try {

@@ -30,8 +30,9 @@ int fuzz_read(const std::uint8_t* data, std::size_t size);
 int fuzz_format(const std::uint8_t* data, std::size_t size);
 
 /// First line: the name of a global procedure. Each later line: one argument
-/// datum, or `@NAME` for the value of the global NAME. Applies the procedure,
-/// then checks that an ordinary `format` call still works.
+/// datum, `@NAME` for the value of the global NAME, or `!NAME VALUE` to
+/// assign a global first. Applies the procedure, then, unless a global was
+/// assigned, checks that an ordinary `format` call still works.
 int fuzz_call(const std::uint8_t* data, std::size_t size);
 
 /// Reads a datum, writes it, reads the text back and aborts unless the two

@@ -80,6 +80,21 @@ CALL_SEEDS = [
     'format:pp\n(a (b c) #(d))',
     'format:force-output\n@format:destination',
     'pretty-print\n(define (f x) (let loop ((i 0)) (if (< i x) (loop (+ i 1)) i)))',
+    'format\n!format:out-char @format\n#f\n"abc"',
+    'format\n!format:out-str @string-upcase\n#f\n"abc~a"\n"x"',
+    'format\n!format:error @format:format-work\n#f\n"~q"',
+    'format\n!format:abort @newline\n#f\n"~{~a~}"\n5',
+    'format\n!format:custom-types ((1 . 2))\n#f\n"~a"\n1',
+    'format\n!format:custom-types ((#t . "x"))\n#f\n"~s ~:a"\n(1 2)\n3',
+    'format\n!format:parameter-characters (#\\a #\\5)\n#f\n"~5,a~aa"\n1\n2',
+    'format\n!format:pp @display\n#t\n"~y"\n(a b)',
+    'format\n!format:force-output @write\n#t\n"abc~!"',
+    'format\n!format:format-work @format:pad-str\n#f\n"~?"\n"~a"\n(1)',
+    'format\n!format:obj->str-padded @list\n#f\n"~5a"\n1',
+    'format\n!format:num->str-padded @obj->string\n#f\n"~8,'"'"'0d"\n42',
+    'format\n!format:char->string @symbol->string\n#f\n"~@c"\n#\\a',
+    'format\n!string-capitalize @string-upcase\n#f\n"~:(a b~)"',
+    'format\n!format:form-feed 7\n!format:tab "tab"\n#f\n"~3|~2t"',
 ]
 
 STRING_LITERAL = r'"(?:[^"\\\n]|\\.)*"'
