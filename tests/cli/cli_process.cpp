@@ -21,11 +21,6 @@ namespace tildefmt::testing {
 
 namespace {
 
-std::string temp_path(const char* what) {
-  static int counter = 0;
-  return "/tmp/tildefmt_cli_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + what;
-}
-
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -53,6 +48,11 @@ int wait_status(int pid, long* peak_rss_kib = nullptr) {
 }
 
 }  // namespace
+
+std::string temp_path(const char* what) {
+  static int counter = 0;
+  return "/tmp/tildefmt_cli_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + what;
+}
 
 ProcessResult run_process_on_file(const std::vector<std::string>& argv, const std::string& in_path) {
   // Files rather than pipes: no deadlock however much the child prints.

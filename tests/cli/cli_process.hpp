@@ -17,6 +17,9 @@ struct ProcessResult {
   long peak_rss_kib = 0;
 };
 
+// A fresh path under /tmp, unique to this process; `what` ends the name.
+std::string temp_path(const char* what);
+
 // Runs `argv` (argv[0] is the program path) with `input` as standard
 // input, waits for it and collects standard output and standard error.
 ProcessResult run_process(const std::vector<std::string>& argv, std::string_view input = "");

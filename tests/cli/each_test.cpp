@@ -88,7 +88,7 @@ TEST(CliEach, MemoryDoesNotGrowWithTheNumberOfRecords) {
   // The input goes to a file first, so the test's own memory is the same
   // for both runs when the tool is started.
   auto run_lines = [](std::size_t n) {
-    std::string path = "/tmp/tildefmt_cli_records_" + std::to_string(n);
+    std::string path = temp_path("records");
     {
       std::ofstream f(path, std::ios::binary);
       for (std::size_t i = 0; i < n; ++i) f << i << " \"some text\" (a list)\n";

@@ -114,8 +114,7 @@ TEST(CliCall, AnArgumentThatIsNotOneDatumIsAUsageError) {
 }
 
 TEST(CliCall, ControlStringFromAFileOrStandardInput) {
-  std::string path =
-      "/tmp/tildefmt_cli_control_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  std::string path = temp_path("control");
   {
     std::ofstream f(path, std::ios::binary);
     f << "~a=~a~%";
