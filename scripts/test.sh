@@ -12,4 +12,4 @@ scripts/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset ci
 cmake --build --preset ci --parallel "$jobs"
-ctest --preset ci --parallel "$jobs"
+ctest --preset ci --parallel "$jobs" --no-tests=error
