@@ -68,9 +68,12 @@ enum class FrameKind : std::uint8_t { list, vector, abbreviation, datum_comment,
 // One open construct. A list (or a vector, collected as a list until its
 // closing parenthesis) keeps its first and last pair so appending is
 // constant time; an abbreviation keeps its symbol in `head`; a label frame
-// keeps its number in `label`.
+// keeps its number in `label`. A list frame may stand for several empty
+// lists opened one right after another ("((((" of deeply nested data), so
+// such a run costs one frame, not one per level.
 struct Frame {
   FrameKind kind = FrameKind::list;
+  std::size_t repeat = 1;  // lists opened at start, start + 1, ...; the last is innermost
   bool dotted = false;     // a dot was read; the next datum is the tail
   bool tail_read = false;  // the tail after the dot is in place
   std::size_t start = 0;   // where the construct opened, for errors
@@ -182,7 +185,7 @@ class Reader {
 
   [[noreturn]] void fail_unterminated(const Frame& f) const {
     switch (f.kind) {
-      case FrameKind::list: fail("unterminated list", f.start);
+      case FrameKind::list: fail("unterminated list", f.start + f.repeat - 1);
       case FrameKind::vector: fail("unterminated vector", f.start);
       case FrameKind::abbreviation: fail("missing datum after " + string_utf8(f.head), f.start);
       case FrameKind::datum_comment: fail("missing datum after #;", f.start);
@@ -226,11 +229,37 @@ class Reader {
   }
 
   void push(FrameKind kind, std::size_t start) {
-    if (stack_.size() >= limits::k_max_read_depth) {
+    if (depth_ >= limits::k_max_read_depth) {
       fail("datum nested deeper than " + std::to_string(limits::k_max_read_depth) + " levels", start);
+    }
+    ++depth_;
+    if (kind == FrameKind::list && !stack_.empty()) {
+      Frame& top = stack_.back();
+      if (top.kind == FrameKind::list && top.head.is_null() && !top.dotted &&
+          top.start + top.repeat == start) {
+        ++top.repeat;
+        return;
+      }
     }
     Frame& f = stack_.emplace_back();
     f.kind = kind;
+    f.start = start;
+  }
+
+  void pop() {
+    stack_.pop_back();
+    --depth_;
+  }
+
+  // Gives the innermost list of a run of empty lists a frame of its own,
+  // before it takes an element.
+  void split_top() {
+    Frame& top = stack_.back();
+    if (top.repeat == 1) return;
+    --top.repeat;
+    std::size_t start = top.start + top.repeat;
+    Frame& f = stack_.emplace_back();
+    f.kind = FrameKind::list;
     f.start = start;
   }
 
@@ -281,6 +310,11 @@ class Reader {
     if (f.kind != FrameKind::list && f.kind != FrameKind::vector) fail("unexpected )", at);
     if (f.dotted && !f.tail_read) fail("missing datum after a dot", at);
     ++pos_;
+    if (f.repeat > 1) {
+      --f.repeat;
+      --depth_;
+      return Value::null();
+    }
     Value v;
     if (f.kind == FrameKind::list) {
       v = std::move(f.head);
@@ -291,7 +325,7 @@ class Reader {
       }
       v = detail::make_object<detail::Vector>(std::move(items));
     }
-    stack_.pop_back();
+    pop();
     return v;
   }
 
@@ -304,6 +338,7 @@ class Reader {
         result = std::move(v);
         return true;
       }
+      if (stack_.back().kind == FrameKind::list) split_top();
       Frame& f = stack_.back();
       switch (f.kind) {
         case FrameKind::list:
@@ -323,12 +358,12 @@ class Reader {
           return false;
         case FrameKind::abbreviation:
           v = cons(std::move(f.head), cons(std::move(v), Value::null()));
-          stack_.pop_back();
+          pop();
           break;
-        case FrameKind::datum_comment: stack_.pop_back(); return false;
+        case FrameKind::datum_comment: pop(); return false;
         case FrameKind::label:
           complete_label(f, v);
-          stack_.pop_back();
+          pop();
           break;
       }
     }
@@ -575,6 +610,7 @@ class Reader {
   std::u32string text_;
   std::size_t pos_ = 0;
   std::vector<Frame> stack_;
+  std::size_t depth_ = 0;  // open constructs, counting each list of a run
   std::unordered_map<std::uint64_t, Label> labels_;
 };
 

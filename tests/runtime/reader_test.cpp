@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/limits.hpp"
 #include "runtime/dismantle.hpp"
 #include "tildefmt/tildefmt.hpp"
 
@@ -70,6 +71,10 @@ TEST(Reader, ReadsEachKindOfDatum) {
       {"(1 . 2)", "(1 . 2)"},
       {"(1 2 . 3)", "(1 2 . 3)"},
       {"(1 . (2 3))", "(1 2 3)"},
+      {"((()))", "((()))"},
+      {"((() ()) ((x)) . ())", "((() ()) ((x)))"},
+      {"(((a) b) c)", "(((a) b) c)"},
+      {"(( (1) . 2))", "(((1) . 2))"},
       {"(a .b)", "(a .b)"},
       {"#()", "#()"},
       {"#(1 #(2) (3))", "#(1 #(2) (3))"},
@@ -207,6 +212,29 @@ TEST(Reader, RefusesAnythingButOneDatumNamingWhere) {
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(Reader, NestingLimit) {
+  const std::size_t limit = limits::k_max_read_depth;
+  // Opening parentheses only: the limit applies as lists open, so neither
+  // case needs the memory of a complete datum that deep.
+  const struct {
+    std::size_t opens;
+    std::string message;
+  } cases[] = {
+      {limit, "read: unterminated list at line 1, column " + std::to_string(limit)},
+      {limit + 1, "read: datum nested deeper than " + std::to_string(limit) + " levels at line 1, column " +
+                      std::to_string(limit + 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opens);
+    try {
+      read(std::string(c.opens, '('));
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), c.message);
     }
   }
 }
