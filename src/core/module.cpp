@@ -1,9 +1,11 @@
 #include "core/module.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/builtins.hpp"
+#include "interpreter/program.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
@@ -120,9 +122,18 @@ Module::Module()
   }
   bind_host_procedures();
   load_module();
+  const char* interpreter = std::getenv("TILDEFMT_INTERPRETER");
+  std::string_view mode = interpreter == nullptr ? "" : interpreter;
+  compiled_programs = mode != "reference";
+  compile_eagerly = mode == "eager";
 }
 
 Module::~Module() = default;
+
+ProgramCache& Module::programs() {
+  if (!programs_) programs_ = std::make_unique<ProgramCache>();
+  return *programs_;
+}
 
 void Module::bind_host_procedures() {
   for (const BuiltinSpec& spec : builtins::host_procedures()) set(spec.name, builtin_procedure(spec));

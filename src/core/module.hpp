@@ -25,6 +25,8 @@ struct EscapeUnwind {
   Value value;
 };
 
+class ProgramCache;
+
 class Module {
  public:
   Module();
@@ -93,6 +95,15 @@ class Module {
   // one call may make (limits::k_max_runs_per_call; tests lower it).
   std::uint64_t runs_this_call = 0;
   std::uint64_t run_budget = limits::k_max_runs_per_call;
+  // Whether control texts run in their compiled form when they have one,
+  // and whether a text is compiled the first time it is seen rather than the
+  // second. Without compiled forms every text is interpreted by the scan
+  // alone (the reference). The environment variable TILDEFMT_INTERPRETER
+  // sets them for every new Module (`reference`: never compile; `eager`:
+  // compile at once), so a whole test suite can run each way.
+  bool compiled_programs = true;
+  bool compile_eagerly = false;
+  ProgramCache& programs();
   int diagnostic_depth = 0;
   // Set by the positional error reporter for the error being raised.
   std::optional<std::size_t> pending_position;
@@ -105,6 +116,7 @@ class Module {
   void bind_host_procedures();
   void load_module();
 
+  std::unique_ptr<ProgramCache> programs_;
   mutable std::vector<Value> slots_;
   std::vector<std::uintptr_t> builtin_bits_;
   std::vector<std::string> names_;

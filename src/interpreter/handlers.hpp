@@ -9,6 +9,8 @@ namespace tildefmt::handlers {
 
 // params.cpp: parameters and modifiers
 Next numeric_parameter(Run& r);
+// The value of the numeric parameter written in [from, to) of `text`.
+Value numeric_parameter_value(const detail::String& text, std::size_t from, std::size_t to);
 Next comma(Run& r);
 Next v_parameter(Run& r);
 Next hash_parameter(Run& r);

@@ -20,6 +20,17 @@ Next append_parameter(Run& r, Value v) {
 
 }  // namespace
 
+Value numeric_parameter_value(const detail::String& text, std::size_t from, std::size_t to) {
+  std::string digits;
+  for (std::size_t i = from; i < to; ++i) {
+    char32_t c = text.at(i);
+    // Only ASCII digits and signs make a number; other characters that the
+    // host counts as numeric make the text unreadable, which is #f.
+    digits.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  }
+  return string_to_number(digits, 10);
+}
+
 Next numeric_parameter(Run& r) {
   check_no_modifier(r);
   std::size_t start = r.pos - 1;
@@ -28,14 +39,7 @@ Next numeric_parameter(Run& r) {
     r.next_char();
     ++end;
   }
-  std::string digits;
-  for (std::size_t i = start; i < end; ++i) {
-    char32_t c = r.char_at(i);
-    // Only ASCII digits and signs make a number; other characters that the
-    // host counts as numeric make the text unreadable, which is #f.
-    digits.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  }
-  return append_parameter(r, string_to_number(digits, 10));
+  return append_parameter(r, numeric_parameter_value(r.control, r.base + start, r.base + end));
 }
 
 Next comma(Run& r) {

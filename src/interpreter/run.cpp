@@ -1,5 +1,9 @@
 #include "interpreter/run.hpp"
 
+#include "interpreter/program.hpp"
+
+#include <cstring>
+
 #include "core/builtins.hpp"
 #include "core/error.hpp"
 #include "core/limits.hpp"
@@ -142,27 +146,43 @@ bool recognised_in_collection(Module& m, char32_t c, std::u32string_view fixed) 
   return false;
 }
 
-struct DepthGuard {
-  Module& m;
-  explicit DepthGuard(Module& mod) : m(mod) { ++m.run_depth; }
-  ~DepthGuard() { --m.run_depth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-};
+// The index of the next tilde in [from, to) of `s`, or `to`.
+std::size_t find_tilde(const String& s, std::size_t from, std::size_t to) {
+  if (!s.is_wide) {
+    const char* data = s.narrow.data();
+    const void* hit = std::memchr(data + from, '~', to - from);
+    return hit == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  }
+  while (from < to && s.wide[from] != U'~') ++from;
+  return from;
+}
 
 }  // namespace
 
-std::size_t Run::execute() {
-  DepthGuard depth(m);
+Run::~Run() {
+  if (entered_) --m.run_depth;
+}
+
+void Run::enter() {
+  ++m.run_depth;
+  entered_ = true;
   if (m.run_depth > limits::k_max_run_depth) raise_format_error(m, msg::nesting_too_deep);
   if (++m.runs_this_call > m.run_budget) raise_format_error(m, msg::too_many_runs);
+}
+
+std::size_t Run::execute() {
+  enter();
+  return scan();
+}
+
+std::size_t Run::scan() {
   Next next = Next::text;
   while (true) {
     if (next == Next::text) {
       // Literal text up to the next tilde; written only outside a body
       // being collected.
       std::size_t start = pos;
-      while (pos < control_length && char_at(pos) != U'~') ++pos;
+      pos = find_tilde(control, base + pos, base + control_length) - base;
       if (cond_depth == 0 && iter_depth == 0) out_literal(m, control, base + start, pos - start);
       if (pos >= control_length) return arg_pos;
       ++pos;
@@ -188,11 +208,21 @@ std::size_t Run::execute() {
   }
 }
 
+namespace {
+
+// Runs `text` with the built-in interpreter: its compiled form when it has
+// one (and compiled forms are in use), otherwise the scan.
+std::size_t run_builtin(Module& m, const TextSpan& text, ArgList& args) {
+  Run run(m, text, args);
+  const Program* program = m.compiled_programs ? m.programs().find(text, m.compile_eagerly) : nullptr;
+  run.enter();
+  return program != nullptr ? execute_program(run, *program) : run.scan();
+}
+
+}  // namespace
+
 std::size_t run_nested(Module& m, const TextSpan& text, ArgList& args) {
-  if (m.holds_builtin(Global::format_work)) {
-    Run run(m, text, args);
-    return run.execute();
-  }
+  if (m.holds_builtin(Global::format_work)) return run_builtin(m, text, args);
   return run_nested(m, text.copy(), args);
 }
 
@@ -210,8 +240,7 @@ std::size_t run_nested(Module& m, const Value& control, ArgList& args) {
   if (m.holds_builtin(Global::format_work)) {
     if (!control.is_string()) throw Error("string-length: not a string");
     TextSpan text{control, 0, detail::as<String>(control)->size()};
-    Run run(m, text, args);
-    return run.execute();
+    return run_builtin(m, text, args);
   }
   return count_result(m.apply(m.global(Global::format_work), {control, args.head()}));
 }

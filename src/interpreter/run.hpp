@@ -59,10 +59,16 @@ enum class IterType : unsigned char { none, list, sublists, rest_args, rest_subl
 
 class Run {
  public:
+  ~Run();
   Run(Module& module, const TextSpan& text, ArgList& args);
 
   // Interprets the text and returns the final argument position.
   std::size_t execute();
+  // The checks every run makes when it starts: nesting depth and the run
+  // budget of the call.
+  void enter();
+  // The scan from `pos` on, at the start of literal text.
+  std::size_t scan();
 
   Module& m;
   const TextSpan& text;
@@ -109,6 +115,9 @@ class Run {
   Value remaining_args();
   std::size_t remaining_count() const;
   void advance_arg_pos(std::size_t n);
+
+ private:
+  bool entered_ = false;
 };
 
 // Runs `text` on `args` through the binding of `format:format-work` and

@@ -38,6 +38,9 @@ struct String : Object {
   std::string narrow;
   std::u32string wide;
   bool is_wide = false;
+  // Counts changes of characters in place (set), so compiled forms of a
+  // control string know when they are stale.
+  std::uint32_t version = 0;
 
   String() noexcept : Object(ObjectKind::string) {}
 

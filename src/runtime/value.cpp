@@ -86,6 +86,7 @@ void String::widen() {
 }
 
 void String::set(std::size_t i, char32_t c) {
+  ++version;
   if (!is_wide && c > 0xFF) widen();
   if (is_wide) {
     wide[i] = c;
@@ -110,7 +111,7 @@ void String::append(const String& other, std::size_t from, std::size_t count) {
       wide.reserve(wide.size() + count);
       for (std::size_t i = 0; i < count; ++i) wide.push_back(static_cast<unsigned char>(other.narrow[from + i]));
     } else {
-      narrow.append(other.narrow, from, count);
+      narrow.append(other.narrow.data() + from, count);
     }
     return;
   }

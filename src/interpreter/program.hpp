@@ -1,0 +1,72 @@
+#pragma once
+
+// Control texts compiled once into a list of operations. A text qualifies
+// when reading its directives has no effect of its own: no conditionals or
+// iterations (whose collection mode reads arguments and acts while it
+// scans), no `v` or `#` parameters, no tilde-newline, and no syntax error.
+// Running the operations calls the very handlers the interpreter calls, in
+// the same order, with the same position, modifier and parameters, so the
+// result is the interpreter's to the byte. Texts that do not qualify are
+// interpreted as always.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "interpreter/run.hpp"
+
+namespace tildefmt {
+
+struct Program {
+  struct Op {
+    enum class Kind : unsigned char { literal, directive, trailing_tilde };
+    Kind kind;
+    Modifier modifier = Modifier::none;
+    Handler handler = nullptr;
+    std::size_t start = 0;   // where the op's text starts: the resume point
+    std::size_t length = 0;  // literal: its length
+    std::size_t pos = 0;     // directive: the index just past its character
+    std::uint32_t first_param = 0;
+    std::uint32_t param_count = 0;
+  };
+  std::vector<Op> ops;
+  std::vector<Value> params;
+  std::uint32_t version = 0;  // of the control string when compiled
+};
+
+// The compiled form of `text`, or null when it does not qualify.
+std::unique_ptr<Program> compile_program(const TextSpan& text);
+
+// A small direct-mapped cache of compiled texts, one per Module. Entries
+// hold their control string, so a string's address identifies it for as long
+// as the entry lives; a string changed in place (`string-set!`) is compiled
+// afresh.
+class ProgramCache {
+ public:
+  // The program for `text`, or null if the text is interpreted. A text is
+  // compiled the second time it is seen, so one-off control strings cost
+  // nothing extra.
+  const Program* find(const TextSpan& text, bool eagerly);
+
+ private:
+  struct Entry {
+    Value owner;
+    std::size_t from = 0;
+    std::size_t length = 0;
+    std::uint32_t version = 0;
+    bool seen = false;  // seen once before; compiled at the second sighting
+    std::unique_ptr<Program> program;
+  };
+  static constexpr std::size_t k_entries = 64;
+  // Texts longer than this are interpreted: a long literal text gains
+  // nothing, and the cache must not keep large strings alive.
+  static constexpr std::size_t k_max_length = 64 * 1024;
+  std::array<Entry, k_entries> entries_;
+};
+
+// Runs a compiled program as the run `run` (entered already).
+std::size_t execute_program(Run& run, const Program& program);
+
+}  // namespace tildefmt
