@@ -42,5 +42,6 @@ GLIBC_TUNABLES=$tunables "${pin[@]}" "$build/bench/tildefmt_bench_memory" >"$out
 
 python3 bench/table.py "$out/results.json" "$out/memory.jsonl" \
   --note "GLIBC_TUNABLES=${tunables:-<unset>} (memcpy's rep movsb threshold), repetitions: $repetitions${BENCH_CPU:+, pinned to cpu $BENCH_CPU}" \
+  --note "control texts: TILDEFMT_INTERPRETER=${TILDEFMT_INTERPRETER:-<unset>, compiled on second use>}" \
   --note "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(uname -sr)" \
   | tee "$out/table.txt"
