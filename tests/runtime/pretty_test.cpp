@@ -95,7 +95,6 @@ Value program(int size) {
 }
 
 TEST(PrettyPrint, BrokenLayoutReadsBackAndStaysInTheWidth) {
-  std::vector<std::string> wide(30, "element");
   std::string long_list = "(";
   for (int i = 0; i < 40; ++i) long_list += "(item " + std::to_string(i) + ") ";
   long_list += ")";
