@@ -13,8 +13,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 harnesses=(read format round_trip call)
 
+# libFuzzer's runtime ships apart from clang itself.
+if [ -x "$root/scripts/deps.sh" ]; then
+  "$root/scripts/deps.sh" clang libclang-rt-14-dev
+fi
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz-short: clang++ is needed (Debian: clang-14 libclang-rt-14-dev)" >&2
+  echo "fuzz-short: clang++ is needed (Debian: clang libclang-rt-14-dev)" >&2
   exit 1
 fi
 
