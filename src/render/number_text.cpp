@@ -3,7 +3,10 @@
 
 #include "render/number_text.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,64 +38,109 @@ std::size_t comma_width(Module& m, const Value* param) {
   return static_cast<std::size_t>(saturated_int64(*param));
 }
 
-// The text of an integer with `separator` between groups of `width` digits
-// counted from the right, built in one pass. A sign stays in front of the
-// groups and the trailing point of an inexact integer after them; an
-// inexact integer written with an exponent is left as it is, and so is a
-// text with no more than one group.
-Value grouped(const Value& digits, bool inexact, char32_t separator, std::size_t width) {
-  const String& text = *detail::as<String>(digits);
-  const std::size_t size = text.size();
-  std::size_t begin = size > 0 && (text.at(0) == U'-' || text.at(0) == U'+') ? 1 : 0;
+// The text of the number with its prefix and digit groups, built in one
+// pass into one new string. Separators stand between groups of `width`
+// digits counted from the right; a sign stays in front of the groups and
+// the trailing point of an inexact integer after them, and an inexact
+// integer written with an exponent is not grouped.
+struct Layout {
+  const String* prefix = nullptr;  // null: no prefix
+  bool group = false;
+  bool inexact = false;
+  char32_t separator = U',';
+  std::size_t width = 3;
+};
+
+Value laid_out(std::string_view digits, const Layout& layout) {
+  const std::size_t size = digits.size();
+  const std::size_t begin = size > 0 && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
   std::size_t end = size;
-  if (inexact) {
-    for (std::size_t i = 0; i < size; ++i) {
-      if (text.at(i) == U'e') return digits;
-    }
-    if (end > begin && text.at(end - 1) == U'.') --end;
+  bool group = layout.group;
+  if (group && layout.inexact) {
+    if (digits.find('e') != std::string_view::npos) group = false;
+    if (end > begin && digits[end - 1] == '.') --end;
   }
   const std::size_t count = end - begin;
-  if (count <= width) return digits;
-  const std::size_t first = count % width == 0 ? width : count % width;
-  Value result = detail::new_string(size + count / width);
+  const std::size_t width = layout.width;
+  if (count <= width) group = false;
+  const std::size_t prefix_size = layout.prefix ? layout.prefix->size() : 0;
+  const std::size_t separators = group ? (count - 1) / width : 0;
+  Value result = detail::new_string(prefix_size + size + separators);
   String& out = *detail::as<String>(result);
-  out.append(text, 0, begin + first);
-  for (std::size_t i = begin + first; i < end; i += width) {
-    out.push_back(separator);
-    out.append(text, i, width);
+  if (layout.prefix) out.append(*layout.prefix);
+  if (!group) {
+    out.append_latin1(digits);
+    return result;
   }
-  out.append(text, end, size - end);
+  const std::size_t first = count % width == 0 ? width : count % width;
+  if (layout.separator > 0xFF) {
+    out.append_latin1(digits.substr(0, begin + first));
+    for (std::size_t i = begin + first; i < end; i += width) {
+      out.push_back(layout.separator);
+      out.append_latin1(digits.substr(i, width));
+    }
+    out.append_latin1(digits.substr(end));
+    return result;
+  }
+  // The usual case, a Latin-1 separator: the groups are copied byte-wise
+  // into a buffer of the final size, appended at once.
+  std::string grouped(size + separators, '\0');
+  char* p = grouped.data();
+  const char separator = static_cast<char>(layout.separator);
+  p = std::copy_n(digits.data(), begin + first, p);
+  for (std::size_t i = begin + first; i < end; i += width) {
+    *p++ = separator;
+    p = std::copy_n(digits.data() + i, width, p);
+  }
+  std::copy(digits.begin() + static_cast<std::ptrdiff_t>(end), digits.end(), p);
+  out.append_latin1(grouped);
   return result;
+}
+
+// True when `format:pad-str` would hand back an unchanged copy of a text of
+// `length` characters: no pad character to add and nothing to cut.
+bool padding_changes_nothing(const Value& width, bool truncate, std::size_t length) {
+  if (!is_integer(width)) return false;
+  const std::int64_t w = saturated_int64(width);
+  const auto l = static_cast<std::int64_t>(length);
+  return w == l || (!truncate && w < l && w >= 0);
 }
 
 Value render_number(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
                     const Value& radix, const String& prefix) {
   if (!number.is_number()) raise_format_error(m, msg::not_a_number);
-  Value digits = number_to_string(number, radix);
-  if (params.empty() && modifier == Modifier::none) return digits;
+  if (!radix.is_fixnum() || radix.fixnum_value() < 2 || radix.fixnum_value() > 36) {
+    return number_to_string(number, radix);  // refuses the radix with the host's error
+  }
+  const std::string digits = number_to_text(number, static_cast<int>(radix.fixnum_value()));
+  if (params.empty() && modifier == Modifier::none) return detail::latin1_string(digits);
 
   const Value* mincol = param_at(params, 0);
   Value padchar = param_at(params, 1) ? code_to_char(params[1]) : Value::character(U' ');
   Value commachar = param_at(params, 2) ? code_to_char(params[2]) : Value::character(U',');
 
-  Value text = digits;
+  Layout layout;
   if (groups(modifier) && is_integer(number)) {
-    std::size_t width = comma_width(m, param_at(params, 3));
-    text = grouped(digits, !is_exact(number), commachar.char_value(), width);
+    layout.group = true;
+    layout.inexact = !is_exact(number);
+    layout.separator = commachar.char_value();
+    layout.width = comma_width(m, param_at(params, 3));
   }
-  if (prefixes(modifier)) {
-    const String& body = *detail::as<String>(text);
-    Value joined = detail::new_string(prefix.size() + body.size());
-    detail::as<String>(joined)->append(prefix);
-    detail::as<String>(joined)->append(body);
-    text = joined;
-  }
+  if (prefixes(modifier)) layout.prefix = &prefix;
+  Value text = laid_out(digits, layout);
 
   Value column = mincol ? *mincol : Value::fixnum(0);
   if (!column.is_number()) {
     throw Error("format:num->str-padded: column width is not a number: " + write_string(column));
   }
-  return call_pad_str(m, text, is_negative(column), true, absolute(column), Value::fixnum(0), padchar);
+  const bool truncate = is_negative(column);
+  Value width = absolute(column);
+  // The text is a new string of this call, so handing it back instead of
+  // an equal copy from the built-in pad-str changes nothing a caller sees.
+  if (m.holds_builtin(Global::pad_str) && padding_changes_nothing(width, truncate, string_length(text))) {
+    return text;
+  }
+  return call_pad_str(m, text, truncate, true, width, Value::fixnum(0), padchar);
 }
 
 Modifier modifier_of(const Value& v) {

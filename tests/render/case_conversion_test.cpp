@@ -29,6 +29,7 @@ TEST(CaseConversion, EachConversionOnWordsDigitsAndApostrophes) {
       {"élan ÉCOLE", {"ÉLAN ÉCOLE", "élan école", "Élan École", "Élan école"}},
       {"λόγος ΣΟΦΙΑ", {"ΛΌΓΟΣ ΣΟΦΙΑ", "λόγος σοφια", "Λόγος Σοφια", "Λόγος σοφια"}},
       {"ÿ", {"Ÿ", "ÿ", "Ÿ", "Ÿ"}},
+      {"aÿb µ", {"AŸB Μ", "aÿb µ", "Aÿb Μ", "Aÿb µ"}},
   };
   for (const auto& c : cases) {
     for (int k = 0; k < 4; ++k) {
@@ -71,6 +72,8 @@ TEST(CaseConversion, PiecesOfOutputAreConvertedSeparately) {
       {"~:@(hello~)", "", "HELLO"},
       {"~:(~A ~A~)", "\"ab\" \"cD\"", "Ab Cd"},
       {"~@(~A~A~)", "\"ab\" \"cD\"", "AbCd"},
+      {"~A~:@(~A~)", "\"λ\" \"abc\"", "λABC"},
+      {"~(~A~)", "\"ΣΟΦΙΑ Straße\"", "σοφια straße"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
