@@ -197,8 +197,13 @@ TEST(ObjStrPadded, ReachesObjToStringAndPadStrThroughTheirBindings) {
   Outcome o = run_format(rt, "~-4:S|~A", "1 2");
   EXPECT_TRUE(o.ok) << o.error;
   EXPECT_EQ(o.output, "PAD|OBJ");
-  const std::vector<std::string> expected = {"obj->string 1 readproof slashify",
-                                             "pad-str \"OBJ\" #t #f 4 0 #\\space", "obj->string 2"};
+  // Called directly, the option list reaches obj->string element by element.
+  EXPECT_EQ(call_text(rt, "format:obj->str-padded",
+                      {t(), integer(3), read("(slashify other)"), read("(5 1 2 42)")}),
+            "PAD");
+  const std::vector<std::string> expected = {
+      "obj->string 1 readproof slashify", "pad-str \"OBJ\" #t #f 4 0 #\\space", "obj->string 2",
+      "obj->string 3 slashify other", "pad-str \"OBJ\" #f #t 5 2 #\\*"};
   EXPECT_EQ(seen, expected);
 }
 
