@@ -79,6 +79,11 @@ void out_str(Module& m, const Value& s) {
 
 void out_latin1(Module& m, std::string_view bytes) {
   if (m.holds_builtin(Global::out_str)) {
+    CaseConversion kind{};
+    if (active_conversion(m, kind) == Conversion::none) {
+      m.output_for_append().append_latin1(bytes);
+      return;
+    }
     String piece;
     piece.narrow.assign(bytes);
     append_piece(m, piece, 0, piece.size());

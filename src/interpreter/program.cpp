@@ -87,9 +87,15 @@ std::unique_ptr<Program> compile_program(const TextSpan& text) {
 
 const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
   if (text.length > k_max_length || text.string().size() > k_max_length) return nullptr;
+  std::uint32_t version = text.string().version;
+  // The same text again (the body of an iteration, pass after pass).
+  if (last_ != nullptr && eq(last_->owner, text.owner) && last_->from == text.from &&
+      last_->length == text.length && last_->version == version && last_->seen) {
+    return last_->program.get();
+  }
   std::size_t h = (text.owner.bits() >> 4) ^ (text.from * 0x9E3779B97F4A7C15ULL) ^ text.length;
   Entry& e = entries_[(h ^ (h >> 17)) % k_entries];
-  std::uint32_t version = text.string().version;
+  last_ = &e;
   if (eq(e.owner, text.owner) && e.from == text.from && e.length == text.length && e.version == version) {
     if (!e.seen) {
       e.seen = true;

@@ -64,6 +64,7 @@ class ProgramCache {
   // nothing, and the cache must not keep large strings alive.
   static constexpr std::size_t k_max_length = 64 * 1024;
   std::array<Entry, k_entries> entries_;
+  Entry* last_ = nullptr;
 };
 
 // Runs a compiled program as the run `run` (entered already).

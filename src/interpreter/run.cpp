@@ -34,6 +34,7 @@ void Params::push_back(Value v) {
 }
 
 void Params::clear() noexcept {
+  if (size_ == 0) return;
   for (std::size_t i = 0; i < size_ && i < k_inline; ++i) inline_[i] = Value();
   more_.clear();
   size_ = 0;
