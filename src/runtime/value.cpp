@@ -315,15 +315,25 @@ struct PairHash {
 }  // namespace
 
 bool equal(const Value& a0, const Value& b0) {
-  // Explicit stack of value pairs still to compare. Pairs of containers
-  // already under comparison are assumed equal, which makes the walk
-  // terminate on circular data.
-  std::vector<std::pair<Value, Value>> todo;
+  // Explicit stack of slots still to compare; nothing runs during the walk,
+  // so the slots stay put. A pair of containers already under comparison is
+  // taken as equal, which makes the walk end on circular data. Only objects
+  // with more than one reference can be met twice (every cycle is entered
+  // through one), so only those are recorded: fresh data needs no table.
+  std::vector<std::pair<const Value*, const Value*>> todo;
   std::unordered_set<std::pair<std::uintptr_t, std::uintptr_t>, PairHash> seen;
-  todo.emplace_back(a0, b0);
+  auto first_visit = [&seen](const Value& a, const Value& b) {
+    const Object* x = a.object();
+    const Object* y = b.object();
+    bool shared = x->immortal || y->immortal || x->refcount > 1 || y->refcount > 1;
+    return !shared || seen.emplace(a.bits(), b.bits()).second;
+  };
+  todo.emplace_back(&a0, &b0);
   while (!todo.empty()) {
-    auto [a, b] = std::move(todo.back());
+    auto [pa, pb] = todo.back();
     todo.pop_back();
+    const Value& a = *pa;
+    const Value& b = *pb;
     if (eq(a, b)) continue;
     if (a.is_number() && b.is_number()) {
       if (!eqv_numbers(a, b)) return false;
@@ -341,17 +351,17 @@ bool equal(const Value& a0, const Value& b0) {
         break;
       }
       case ObjectKind::pair: {
-        if (!seen.emplace(a.bits(), b.bits()).second) break;
-        todo.emplace_back(as<Pair>(a)->cdr, as<Pair>(b)->cdr);
-        todo.emplace_back(as<Pair>(a)->car, as<Pair>(b)->car);
+        if (!first_visit(a, b)) break;
+        todo.emplace_back(&as<Pair>(a)->cdr, &as<Pair>(b)->cdr);
+        todo.emplace_back(&as<Pair>(a)->car, &as<Pair>(b)->car);
         break;
       }
       case ObjectKind::vector: {
         auto& x = as<Vector>(a)->items;
         auto& y = as<Vector>(b)->items;
         if (x.size() != y.size()) return false;
-        if (!seen.emplace(a.bits(), b.bits()).second) break;
-        for (std::size_t i = x.size(); i-- > 0;) todo.emplace_back(x[i], y[i]);
+        if (!first_visit(a, b)) break;
+        for (std::size_t i = x.size(); i-- > 0;) todo.emplace_back(&x[i], &y[i]);
         break;
       }
       default: return false;
