@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/module.hpp"
 #include "runtime/object.hpp"
 #include "runtime/utf8.hpp"
 #include "tildefmt/tildefmt.hpp"
@@ -230,6 +231,7 @@ struct CallResult {
   bool ok = false;
   std::string text;  // what reached the destination, or the string result
   std::string diagnostic;
+  std::string error;  // the host error's message
 };
 
 // One `format` call to `where`, checking what every call must do: a result of
@@ -254,7 +256,8 @@ CallResult call_format(Runtime& rt, Destination where, const Value& control, con
   try {
     result = rt.call("format", call);
     r.ok = true;
-  } catch (const Error&) {
+  } catch (const Error& e) {
+    r.error = e.what();
   }
   std::string& diagnostic = r.diagnostic = get_output_string(errors);
   bool to_port = where == Destination::current_output || where == Destination::port;
@@ -359,6 +362,19 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
     }
   }
   check_returning_abort(rt, control, args, first);
+
+  // A control text runs from its compiled form once it has one; that form
+  // must do exactly what the scan alone does.
+  for (bool compiled : {false, true}) {
+    Runtime other;
+    other.module().compiled_programs = compiled;
+    other.module().compile_eagerly = compiled;
+    CallResult r = call_format(other, Destination::none, control, args, writes_current_output);
+    if (r.ok != first.ok || r.text != first.text || r.diagnostic != first.diagnostic ||
+        r.error != first.error)
+      fail(compiled ? "the compiled form differs" : "the scan alone differs",
+           first.text + first.diagnostic + first.error + "\nversus " + r.text + r.diagnostic + r.error);
+  }
   return 0;
 }
 
