@@ -29,6 +29,13 @@ inline constexpr int k_max_render_depth = 200;
 // sixteen million elements.
 inline constexpr std::uint64_t k_max_runs_per_call = std::uint64_t{1} << 24;
 
+// Procedure applications active at once in one Module: hooks, custom
+// renderers and other program procedures that call back into the formatter
+// (or into each other) nest C++ frames, a few kilobytes per level at most.
+// A thousand levels stay within a 4 MiB stack; a program whose hooks call
+// each other without end gets a clear error instead of a stack overflow.
+inline constexpr int k_max_apply_depth = 1000;
+
 // Code points in one string the formatter builds (the output of a call, a
 // padded field, a repeated character). 2^30 characters is 1 GiB of Latin-1
 // text or 4 GiB of wide text: no sensible formatting result is larger, and

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/builtins.hpp"
+#include "core/limits.hpp"
 #include "interpreter/program.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -309,9 +310,25 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+struct ApplyDepth {
+  int& depth;
+  explicit ApplyDepth(int& d) : depth(d) {
+    if (depth >= limits::k_max_apply_depth) throw Error("apply: too many nested procedure calls");
+    ++depth;
+  }
+  ~ApplyDepth() { --depth; }
+  ApplyDepth(const ApplyDepth&) = delete;
+  ApplyDepth& operator=(const ApplyDepth&) = delete;
+};
+
+}  // namespace
+
 Value Module::apply(const Value& procedure, std::span<const Value> args) {
   if (!procedure.is_procedure()) throw Error("apply: not a procedure: " + write_string(procedure));
   const auto& p = *detail::as<detail::Procedure>(procedure);
+  ApplyDepth depth(apply_depth);
   switch (p.form) {
     case detail::Procedure::Form::builtin: {
       if (args.size() < static_cast<std::size_t>(p.min_args) ||

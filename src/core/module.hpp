@@ -91,6 +91,7 @@ class Module {
 
   // Depth of nested interpreter runs, and of diagnostics being written.
   int run_depth = 0;
+  int apply_depth = 0;
   // Interpreter runs since the outermost `format` call began, and the most
   // one call may make (limits::k_max_runs_per_call; tests lower it).
   std::uint64_t runs_this_call = 0;

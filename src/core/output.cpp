@@ -71,6 +71,15 @@ void out_str(Module& m, const Value& s) {
   if (m.holds_builtin(Global::out_str)) {
     if (!s.is_string()) throw Error("string-append: not a string: " + write_string(s));
     const auto& str = *detail::as<String>(s);
+    // The first piece of a call's output, freshly made and held by nobody
+    // else, becomes the buffer itself instead of being copied into it.
+    CaseConversion kind{};
+    const Value& buffer = m.global(Global::output_buffer);
+    if (s.object()->refcount == 1 && !s.object()->immortal && buffer.is_string() &&
+        detail::as<String>(buffer)->size() == 0 && active_conversion(m, kind) == Conversion::none) {
+      m.set_global(Global::output_buffer, s);
+      return;
+    }
     append_piece(m, str, 0, str.size());
     return;
   }

@@ -53,3 +53,28 @@ TEST(Limits, CountsPastTheStringLimitAreRefusedBeforeAllocating) {
 
 }  // namespace
 }  // namespace tildefmt::testing
+
+namespace tildefmt::testing {
+namespace {
+
+TEST(Limits, HooksThatCallEachOtherWithoutEndGetAClearError) {
+  Runtime rt;
+  Runtime* self = &rt;
+  // format:out-char writes through format:out-str, which writes through
+  // format:out-char again, and so on.
+  Value saved = rt.get("format:out-str");
+  rt.set("format:out-str", procedure("again", [self](std::span<const Value>) {
+           return self->call("format:out-char", {Value::character('a')});
+         }));
+  try {
+    rt.call("format:out-str", {make_string("x")});
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "apply: too many nested procedure calls");
+  }
+  rt.set("format:out-str", saved);
+  EXPECT_EQ(rt.format("still ~a", {integer(1)}), "still 1");
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
