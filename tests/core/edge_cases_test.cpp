@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+TEST(EdgeCases, TrueDestinationWritesToTheCurrentOutputPortAndReturnsTrue) {
+  Runtime rt;
+  Value out = open_output_string();
+  rt.set_current_output_port(out);
+  Outcome o = run_format(rt, "abc", "", Value::boolean(true));
+  EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+  EXPECT_EQ(o.output, "#t");
+  EXPECT_EQ(get_output_string(out), "abc");
+}
+
+// An error in a nested run abandons the whole call: output of the passes or
+// runs already done never reaches the port.
+TEST(EdgeCases, ErrorInANestedRunDeliversNothing) {
+  struct Case {
+    const char* control;
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ab~{~a~z~}", "(1 2)", "unknown control character `z', POS: \"~a~z<--\""},
+      {"ab~:{~a~}", "((1) (2) 3)", "expected a list of lists argument, POS: \"ab~:{~a~}<--\""},
+      {"ab~@?", "\"~a~a\" 1", "missing argument(s)"},
+  };
+  Runtime rt;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    Value port = open_output_string();
+    Outcome o = run_format(rt, c.control, c.args, port);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, "format: error in argument parsing");
+    EXPECT_EQ(o.diagnostic, diagnostic_line(c.message, std::string("(#<output-port> \"") + c.control + "\" " +
+                                                           c.args + ")"));
+    EXPECT_EQ(get_output_string(port), "");
+  }
+}
+
+// Collection mode reads format:parameter-characters at each test.
+TEST(EdgeCases, ParameterCharactersAreReadWhenABodyIsCollected) {
+  Runtime rt;
+  rt.set("format:parameter-characters", read("(#\\0 #\\1)"));
+  // Without v in the list, ~va is text of the clause and takes nothing.
+  Outcome without_v = run_format(rt, "~[~va~;b~] ~a", "1 x");
+  EXPECT_TRUE(without_v.ok) << without_v.diagnostic << without_v.error;
+  EXPECT_EQ(without_v.output, "b x");
+  // A character added to the list is recognised there, but dispatched as usual.
+  rt.set("format:parameter-characters", read("(#\\z)"));
+  Outcome with_z = run_format(rt, "~[a~zb~]", "1");
+  EXPECT_FALSE(with_z.ok);
+  EXPECT_EQ(with_z.diagnostic,
+            diagnostic_line("unknown control character `z', POS: \"~[a~z<--b~]\"", "(#f \"~[a~zb~]\" 1)"));
+}
+
+// format:error called by a program outside any format call reports the
+// arguments of no call, and still signals the host error.
+TEST(EdgeCases, FormatErrorOutsideACall) {
+  Runtime rt;
+  Value err = open_output_string();
+  rt.set_current_error_port(err);
+  try {
+    rt.call("format:error", {make_string("x ~a ~~"), integer(1)});
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "format: error in argument parsing");
+  }
+  EXPECT_EQ(get_output_string(err), "FORMAT: x 1 ~, ARGS: #f\n");
+}
+
+// format:format-work called by a program appends to the buffer and returns
+// the count it used.
+TEST(EdgeCases, FormatWorkCalledDirectly) {
+  Runtime rt;
+  Value used = rt.call("format:format-work", {make_string("ab~a"), list({integer(1), integer(2)})});
+  EXPECT_TRUE(eq(used, integer(1)));
+  EXPECT_EQ(string_utf8(rt.get("format:output-buffer")), "ab1");
+}
+
+TEST(EdgeCases, GlobalsAfterACall) {
+  Runtime rt;
+  rt.format("~(ab", {});
+  // A conversion left open stays in place until the next call resets it.
+  EXPECT_TRUE(eq(rt.get("format:case-conversion"), rt.get("string-downcase")));
+  EXPECT_EQ(write_string(rt.get("format:args")), "(#f \"~(ab\")");
+
+  rt.set_current_error_port(open_output_string());
+  EXPECT_THROW(rt.call("format", {Value::boolean(false), make_string("~z")}), Error);
+  // The last diagnostic call's state is what an error leaves behind.
+  EXPECT_TRUE(eq(rt.get("format:destination"), rt.current_error_port()));
+  EXPECT_EQ(write_string(rt.get("format:args")), "(#<output-port> \", ARGS: ~a~%\" (#f \"~z\"))");
+  EXPECT_EQ(string_utf8(rt.get("format:output-buffer")), ", ARGS: (#f \"~z\")\n");
+}
+
+}  // namespace
+}  // namespace tildefmt::testing

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+struct Case {
+  const char* control;
+  const char* args;
+  const char* expected;  // the output, or the exact diagnostic
+};
+
+void expect_outputs(Runtime& rt, const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+    EXPECT_EQ(o.output, c.expected);
+    EXPECT_EQ(o.diagnostic, "");
+  }
+}
+
+void expect_diagnostics(Runtime& rt, const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, "format: error in argument parsing");
+    EXPECT_EQ(o.diagnostic, c.expected);
+  }
+}
+
+// What a run recognises while it collects a clause or a body, and what it
+// leaves for the nested run.
+TEST(EdgeCases, CollectionRecognisesOnlyItsOwnDirectives) {
+  Runtime rt;
+  expect_outputs(rt, {
+                         // ~[ in a body is text of the body; each pass chooses.
+                         {"~{~[a~;b~]~}", "(0 1)", "ab"},
+                         // A tilde that ends the text is written even inside an unclosed body.
+                         {"~[abc~", "0", "~"},
+                         {"~{abc~", "", "~"},
+                         // Upper-case V is not a parameter character there: no argument is taken.
+                         {"~[~VA~;b~] ~a", "1 x", "b x"},
+                         // A v in a body takes an argument while collected, and again in the pass.
+                         {"~{~va|~}", "9 (3 x)", "x  |"},
+                         // Nested openers and separators are checked only when their text runs.
+                         {"~[x~;~[a~@;b~]~]", "0", "x"},
+                         {"~[~-1[a~]~]", "1", ""},
+                     });
+}
+
+TEST(EdgeCases, NestedRunsJumpWithinTheirOwnArguments) {
+  Runtime rt;
+  expect_outputs(rt, {
+                         {"~:{~a~@*~a~}", "((1) (2))", "1122"},
+                         {"~:[x~;~a~@*~a~]", "#t 1", "11"},
+                         {"~@[~a~@*~a~]", "7", "77"},
+                     });
+}
+
+// Directive characters are upper-cased before the table is consulted, so a
+// character outside ASCII whose upper case is a directive letter acts as
+// that directive; one whose upper case is no directive is reported as
+// written.
+TEST(EdgeCases, DirectiveCharactersAreUpperCasedBeforeDispatch) {
+  Runtime rt;
+  expect_outputs(rt, {{"~\u017f", "\"x\"", "\"x\""}});
+  expect_diagnostics(rt, {{"~\u0131", "1",
+                           "FORMAT: unknown control character `\u0131', POS: \"~\u0131<--\", ARGS: (#f "
+                           "\"~\u0131\" 1)\n"}});
+}
+
+// A numeric parameter runs on over digits of any script; such a text is no
+// number, so the parameter is omitted.
+TEST(EdgeCases, DigitsOfOtherScriptsGiveAnOmittedParameter) {
+  Runtime rt;
+  expect_outputs(rt, {
+                         {"~5\u0663A|", "x", "x|"},
+                         {"~5\u0663,,,'*A|", "x", "x|"},
+                     });
+  // A digit of another script right after the tilde is no parameter at all.
+  expect_diagnostics(rt, {{"~\u0663A", "x",
+                           "FORMAT: unknown control character `\u0663', POS: \"~\u0663<--A\", ARGS: (#f "
+                           "\"~\u0663A\" x)\n"}});
+}
+
+TEST(EdgeCases, PositionPastTheEnd) {
+  Runtime rt;
+  // # counts no remaining argument there, so ~#% writes nothing; the end
+  // check then reports the position beyond the last argument.
+  expect_diagnostics(
+      rt, {
+              {"~3@*~#%", "1 2", "FORMAT: 1 missing argument, ARGS: (#f \"~3@*~#%\" 1 2)\n"},
+              {"~3@*~@{~a~}", "1 2", "FORMAT: 1 missing argument, ARGS: (#f \"~3@*~@{~a~}\" 1 2)\n"},
+          });
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
