@@ -34,7 +34,10 @@ void mpz_get_str_row(benchmark::State& state) {
 }
 
 BENCHMARK(guarded<tildefmt_row>)->Name("S7_big_integer/tildefmt")->RangeMultiplier(10)->Range(1000, 100000);
-BENCHMARK(guarded<mpz_get_str_row>)->Name("S7_big_integer/limit_mpz_get_str")->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK(guarded<mpz_get_str_row>)
+    ->Name("S7_big_integer/limit_mpz_get_str")
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000);
 
 }  // namespace
 }  // namespace tildefmt::bench

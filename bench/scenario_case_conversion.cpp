@@ -28,7 +28,10 @@ void char_upcase_row(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(guarded<tildefmt_row>)->Name("S6_case_conversion/tildefmt")->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(guarded<tildefmt_row>)
+    ->Name("S6_case_conversion/tildefmt")
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000);
 BENCHMARK(guarded<char_upcase_row>)
     ->Name("S6_case_conversion/limit_char_upcase")
     ->RangeMultiplier(10)

@@ -52,7 +52,10 @@ void to_chars_row(benchmark::State& state) {
 
 BENCHMARK(guarded<tildefmt_row>)->Name("S3_joined_list/tildefmt")->RangeMultiplier(10)->Range(1000, 1000000);
 BENCHMARK(guarded<fmt_join_row>)->Name("S3_joined_list/fmt_join")->RangeMultiplier(10)->Range(1000, 1000000);
-BENCHMARK(guarded<to_chars_row>)->Name("S3_joined_list/limit_to_chars")->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(guarded<to_chars_row>)
+    ->Name("S3_joined_list/limit_to_chars")
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000);
 
 }  // namespace
 }  // namespace tildefmt::bench

@@ -22,8 +22,14 @@ void memcpy_row(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(guarded<tildefmt_row>)->Name("S4_literal_text/tildefmt")->RangeMultiplier(4)->Range(1 << 10, 16 << 20);
-BENCHMARK(guarded<memcpy_row>)->Name("S4_literal_text/limit_memcpy")->RangeMultiplier(4)->Range(1 << 10, 16 << 20);
+BENCHMARK(guarded<tildefmt_row>)
+    ->Name("S4_literal_text/tildefmt")
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 16 << 20);
+BENCHMARK(guarded<memcpy_row>)
+    ->Name("S4_literal_text/limit_memcpy")
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 16 << 20);
 
 }  // namespace
 }  // namespace tildefmt::bench

@@ -19,7 +19,10 @@ void write_string_row(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(guarded<tildefmt_row>)->Name("S5_object_printer/tildefmt")->RangeMultiplier(10)->Range(1000, 1000000);
+BENCHMARK(guarded<tildefmt_row>)
+    ->Name("S5_object_printer/tildefmt")
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000);
 BENCHMARK(guarded<write_string_row>)
     ->Name("S5_object_printer/limit_write_string")
     ->RangeMultiplier(10)

@@ -21,7 +21,8 @@ struct Row {
 void tildefmt_row(benchmark::State& state) {
   Runtime rt = quiet_runtime();
   Row r;
-  std::vector<Value> args = format_args("~10a|~8d|~5,'0x~%", {make_string(r.name), integer(r.count), integer(r.mask)});
+  std::vector<Value> args =
+      format_args("~10a|~8d|~5,'0x~%", {make_string(r.name), integer(r.count), integer(r.mask)});
   time_format(state, rt, args, k_expected);
 }
 

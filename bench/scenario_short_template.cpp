@@ -20,12 +20,14 @@ void tildefmt_row(benchmark::State& state) {
 
 void fmt_runtime_row(benchmark::State& state) {
   int n = 42;
-  time_peer(state, [&] { return fmt::format(fmt::runtime("{} items\n"), n); }, k_expected);
+  time_peer(
+      state, [&] { return fmt::format(fmt::runtime("{} items\n"), n); }, k_expected);
 }
 
 void fmt_compile_row(benchmark::State& state) {
   int n = 42;
-  time_peer(state, [&] { return fmt::format(FMT_COMPILE("{} items\n"), n); }, k_expected);
+  time_peer(
+      state, [&] { return fmt::format(FMT_COMPILE("{} items\n"), n); }, k_expected);
 }
 
 void snprintf_row(benchmark::State& state) {
