@@ -118,9 +118,11 @@ struct TextFigures {
   double largest = 0;
   int iterations = 0;       // opening braces
   bool takes_data = false;  // parameters or control strings from arguments
+  double length = 0;        // characters of text, each of which a pass may write
 };
 
 void scan_figures(const std::u32string& text, TextFigures& f) {
+  f.length += static_cast<double>(text.size());
   double run = 0;
   bool in_run = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -168,20 +170,21 @@ void scan_figures(const std::vector<Value>& args, TextFigures& f) {
       scan_figures(text, inner);
       f.largest = std::max(f.largest, inner.largest);
       f.iterations += inner.iterations;
+      f.length += inner.length;
     }
   }
 }
 
 // Whether the input asks for at most k_max_work: every iteration may run
-// `largest` (or the default 100) passes, and each pass may write `largest`
-// characters. The data counts when the control string may take figures from
-// it, or always with `data_counts`.
+// `largest` (or the default 100) passes, and each pass may write its text
+// once and `largest` characters for each of its directives. The data counts when the control string may take
+// figures from it, or always with `data_counts`.
 bool work_is_bounded(const std::u32string& control, const std::vector<Value>& args,
                      bool data_counts = false) {
   TextFigures f;
   scan_figures(control, f);
   if (f.takes_data || data_counts) scan_figures(args, f);
-  double per_pass = std::max(f.largest, 1.0);
+  double per_pass = std::max(f.largest, 1.0) * std::max(f.length, 1.0);
   double passes = std::max(f.largest, k_default_passes);
   double work = per_pass;
   for (int i = 0; i < f.iterations && work <= k_max_work; ++i) work *= passes;
@@ -385,7 +388,7 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   Runtime rt;
   if (!rt.is_bound(name) || !rt.get(name).is_procedure()) return 0;
   std::vector<Value> roots;
-  bool assigned = false;
+  std::vector<Value> assigned;
   for (std::string_view line : lines_of(input.substr(std::min(end + 1, input.size())))) {
     if (!line.starts_with('!')) {
       if (std::optional<Value> v = line_value(line, &rt)) roots.push_back(std::move(*v));
@@ -396,16 +399,18 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
     std::optional<Value> v = line_value(line.substr(std::min(space + 1, line.size())), &rt);
     if (!v) continue;
     try {
-      rt.set(line.substr(1, space - 1), std::move(*v));
-      assigned = true;
+      rt.set(line.substr(1, space - 1), *v);
+      assigned.push_back(std::move(*v));
     } catch (const Error&) {
     }
   }
   std::size_t arg_count = roots.size();
+  std::vector<Value> given(roots);
+  given.insert(given.end(), assigned.begin(), assigned.end());
   // The call may have tied the module's own lists and vectors into cycles.
   for (const std::string& global : rt.global_names()) roots.push_back(rt.get(global));
   CycleBreaker breaker(roots);
-  if (!work_is_bounded(U"", roots, true)) return 0;
+  if (!work_is_bounded(U"", given, true)) return 0;
 
   Value errors = open_output_string();
   rt.set_current_error_port(errors);
@@ -417,7 +422,7 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   }
   // Whatever the call did, the module must still serve an ordinary call,
   // unless the input rebound its globals on purpose.
-  if (assigned) return 0;
+  if (!assigned.empty()) return 0;
   Value after = open_output_string();
   rt.set_current_error_port(after);
   try {

@@ -113,7 +113,7 @@ TEST(ReplayCorpus, InputsAskingForHugeOutputAreSkipped) {
       {"~100000000a", {integer(1)}, false},
       {"~'\U0010FFFF%", {}, true},
       {"~{~{~a~}~}", {}, true},
-      {"~{~{~{~{~a~}~}~}~}", {}, false},
+      {"~{~{~{~a~}~}~}", {}, false},  // a million passes over its text
       {"~v%", {integer(50)}, true},
       {"~v%", {integer(1'000'000'000)}, false},
       {"~{~v%~}", {list({integer(1'000'000'000)})}, false},
