@@ -48,6 +48,12 @@ bool direct_output(const Module& m) {
 
 }  // namespace
 
+String* direct_buffer(Module& m) {
+  CaseConversion kind{};
+  if (!m.holds_builtin(Global::out_str) || active_conversion(m, kind) != Conversion::none) return nullptr;
+  return &m.output_for_append();
+}
+
 void append_piece(Module& m, const String& piece, std::size_t from, std::size_t count) {
   CaseConversion kind{};
   switch (active_conversion(m, kind)) {

@@ -25,6 +25,11 @@ void out_char(Module& m, char32_t c);
 // as if written by `format:out-char` one at a time.
 void out_literal(Module& m, const detail::String& text, std::size_t from, std::size_t count);
 
+// The output buffer, ready for an append, when a piece may be written into
+// it directly: `format:out-str` holds its built-in and no case conversion
+// is active. Null otherwise; the piece must then go through out_str.
+detail::String* direct_buffer(Module& m);
+
 // The built-in body of `format:out-str`: converts one piece with the active
 // case conversion and appends it to the buffer.
 void append_piece(Module& m, const detail::String& piece, std::size_t from, std::size_t count);

@@ -13,28 +13,56 @@
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
 #include "render/number_text.hpp"
+#include "render/padding.hpp"
 
 namespace tildefmt::handlers {
 
 namespace {
 
+// A fixnum with padding and perhaps a prefix, but no grouping, written
+// straight into the output while rendering, padding and output are the
+// built-in ones. The parameters are checked as `format:num->str-padded`
+// checks them, in the same order, and the text is the same.
+bool write_padded_fixnum(Run& r, std::string_view digits, std::string_view prefix) {
+  Module& m = r.m;
+  if (r.modifier == Modifier::colon || r.modifier == Modifier::colon_at || !m.holds_builtin(Global::pad_str)) {
+    return false;
+  }
+  std::span<const Value> params = r.params.span();
+  const Value* mincol = param_at(params, 0);
+  Value padchar = param_at(params, 1) ? code_to_char(params[1]) : Value::character(U' ');
+  if (param_at(params, 2)) code_to_char(params[2]);
+  Value column = mincol ? *mincol : Value::fixnum(0);
+  if (!column.is_number()) return false;
+  detail::String text;
+  if (r.modifier == Modifier::at) text.append_latin1(prefix);
+  text.append_latin1(digits);
+  PadPlan plan = plan_padding(text.size(), is_negative(column), true, absolute(column), Value::fixnum(0), padchar);
+  detail::String* out = direct_buffer(m);
+  if (out == nullptr) return false;
+  write_padded(*out, text, plan);
+  return true;
+}
+
 // With no parameters and no modifier the text is exactly `number->string`
 // of the argument; for a fixnum it is written without an intermediate
 // string while the rendering procedure is the built-in one.
-bool write_plain_fixnum(Run& r, const Value& arg, int radix) {
-  if (!arg.is_fixnum() || !r.params.empty() || r.modifier != Modifier::none ||
-      !r.m.holds_builtin(Global::num_to_str_padded)) {
-    return false;
-  }
+bool write_plain_fixnum(Run& r, const Value& arg, int radix, std::string_view prefix) {
+  if (!arg.is_fixnum() || !r.m.holds_builtin(Global::num_to_str_padded)) return false;
   char digits[72];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arg.fixnum_value(), radix);
-  out_latin1(r.m, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  return true;
+  auto [end, ec] = radix == 10 ? std::to_chars(digits, digits + sizeof digits, arg.fixnum_value())
+                               : std::to_chars(digits, digits + sizeof digits, arg.fixnum_value(), radix);
+  std::string_view text(digits, static_cast<std::size_t>(end - digits));
+  if (r.params.empty() && r.modifier == Modifier::none) {
+    out_latin1(r.m, text);
+    return true;
+  }
+  return write_padded_fixnum(r, text, prefix);
 }
 
 Next radix_directive(Run& r, std::int64_t radix, std::string_view prefix) {
   Value arg = r.next_arg();
-  if (write_plain_fixnum(r, arg, static_cast<int>(radix))) return Next::text;
+  if (write_plain_fixnum(r, arg, static_cast<int>(radix), prefix)) return Next::text;
   out_str(r.m, call_num_to_str_padded(r.m, r.modifier, arg, r.params.span(), Value::fixnum(radix), prefix));
   return Next::text;
 }

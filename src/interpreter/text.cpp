@@ -55,16 +55,42 @@ char32_t character_global(Run& r, Global g) {
   return v.char_value();
 }
 
+// A padded fixnum or display-mode string, written straight into the output
+// while padding and output are the built-in ones: the same checks and the
+// same text as rendering, padding with `format:pad-str` and writing the
+// result as one piece.
+bool write_padded_object(Run& r, const Value& arg, bool slashify) {
+  Module& m = r.m;
+  if (!m.holds_builtin(Global::pad_str) || !(arg.is_fixnum() || (arg.is_string() && !slashify))) return false;
+  detail::String digits;
+  const detail::String* text = &digits;
+  if (arg.is_fixnum()) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, arg.fixnum_value());
+    digits.append_latin1(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+  } else {
+    text = detail::as<detail::String>(arg);
+  }
+  PadRequest request = padding_request(r.params.span());
+  PadPlan plan = plan_padding(text->size(), request.truncate, has_at(r.modifier), request.width, request.minpad,
+                              request.padchar);
+  detail::String* out = direct_buffer(m);
+  if (out == nullptr) return false;
+  write_padded(*out, *text, plan);
+  return true;
+}
+
 // While the rendering procedures are the built-in ones and no custom type
 // can claim the value, an unpadded fixnum or display-mode string goes to the
 // output without an intermediate string: the text is the one `obj->string`
 // would return, handed on as one piece.
 bool write_plain_object(Run& r, const Value& arg, bool slashify) {
   Module& m = r.m;
-  if (!r.params.empty() || !m.holds_builtin(Global::obj_to_str_padded) ||
-      !m.holds_builtin(Global::obj_to_string) || !m.global(Global::custom_types).is_null()) {
+  if (!m.holds_builtin(Global::obj_to_str_padded) || !m.holds_builtin(Global::obj_to_string) ||
+      !m.global(Global::custom_types).is_null()) {
     return false;
   }
+  if (!r.params.empty()) return write_padded_object(r, arg, slashify);
   if (arg.is_fixnum()) {
     char digits[24];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arg.fixnum_value());

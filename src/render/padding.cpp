@@ -66,19 +66,27 @@ Value render_with_options(Module& m, const Value& obj, const Value& options) {
 // came; otherwise mincol, minpad and padchar decide the padding.
 Value pad_rendered(Module& m, bool pad_left, const Value& text, std::span<const Value> params) {
   if (params.empty()) return text;
+  PadRequest request = padding_request(params);
+  return call_pad_str(m, text, request.truncate, pad_left, request.width, request.minpad, request.padchar);
+}
+
+}  // namespace
+
+PadRequest padding_request(std::span<const Value> params) {
   const Value* mincol = param_at(params, 0);
   const Value* minpad = param_at(params, 2);
   const Value* code = param_at(params, 3);
-  Value padchar = code ? code_to_char(*code) : Value::character(U' ');
+  PadRequest request;
+  request.padchar = code ? code_to_char(*code) : Value::character(U' ');
   Value column = mincol ? *mincol : Value::fixnum(0);
   if (!column.is_number()) {
     throw Error("format:obj->str-padded: column width is not a number: " + write_string(column));
   }
-  return call_pad_str(m, text, is_negative(column), pad_left, absolute(column),
-                      minpad ? *minpad : Value::fixnum(0), padchar);
+  request.truncate = is_negative(column);
+  request.width = absolute(column);
+  request.minpad = minpad ? *minpad : Value::fixnum(0);
+  return request;
 }
-
-}  // namespace
 
 const Value* param_at(std::span<const Value> params, std::size_t index) {
   if (index >= params.size() || params[index].is_false()) return nullptr;
@@ -101,51 +109,62 @@ Value code_to_char(const Value& code) {
   return Value::character(static_cast<char32_t>(*n));
 }
 
+PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width, const Value& minpad,
+                     const Value& padchar) {
+  const std::int64_t w = saturated_integer(width, "format:pad-str", "width");
+  const bool fits = w >= 0 && length <= static_cast<std::uint64_t>(w);
+  PadPlan plan;
+  plan.left = pad_left;
+  if (truncate && !fits) {
+    if (w < 1) throw Error("substring: cannot cut a text to a width of " + std::to_string(w));
+    plan.cut = true;
+    plan.keep = static_cast<std::size_t>(w - 1);
+    return plan;
+  }
+  // Checked before anything is allocated: the result is `width`
+  // characters when the text fits, and the text plus `minpad` otherwise.
+  if (fits) {
+    if (static_cast<std::uint64_t>(w) > limits::k_max_string_length) too_long("width " + write_string(width));
+    plan.count = static_cast<std::size_t>(static_cast<std::uint64_t>(w) - length);
+  } else {
+    std::int64_t pad = saturated_integer(minpad, "format:pad-str", "minpad");
+    if (pad < 0) throw Error("make-string: negative length: " + write_string(minpad));
+    auto count = static_cast<std::uint64_t>(pad);
+    if (count > limits::k_max_string_length - std::min<std::size_t>(length, limits::k_max_string_length)) {
+      too_long("a text of " + std::to_string(length) + " characters with minpad " + write_string(minpad));
+    }
+    plan.count = static_cast<std::size_t>(count);
+  }
+  if (!padchar.is_char())
+    throw Error("format:pad-str: pad character is not a character: " + write_string(padchar));
+  plan.padchar = padchar.char_value();
+  return plan;
+}
+
+void write_padded(String& out, const String& text, const PadPlan& plan) {
+  const std::size_t length = text.size();
+  if (plan.cut) {
+    if (plan.left) {
+      out.push_back(U'<');
+      out.append(text, length - plan.keep, plan.keep);
+    } else {
+      out.append(text, 0, plan.keep);
+      out.push_back(U'>');
+    }
+    return;
+  }
+  if (plan.left) out.append_repeated(plan.padchar, plan.count);
+  out.append(text);
+  if (!plan.left) out.append_repeated(plan.padchar, plan.count);
+}
+
 Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, const Value& width,
               const Value& minpad, const Value& padchar) {
   if (!str.is_string()) throw Error("format:pad-str: not a string: " + write_string(str));
   const String& text = *detail::as<String>(str);
-  const std::size_t length = text.size();
-  const std::int64_t w = saturated_integer(width, "format:pad-str", "width");
-  const bool left = pad_left.is_true();
-  const bool fits = w >= 0 && length <= static_cast<std::uint64_t>(w);
-
-  if (truncate.is_true() && !fits) {
-    if (w < 1) throw Error("substring: cannot cut a text to a width of " + std::to_string(w));
-    const auto keep = static_cast<std::size_t>(w - 1);
-    Value result = detail::new_string(keep + 1);
-    String& out = *detail::as<String>(result);
-    if (left) {
-      out.push_back(U'<');
-      out.append(text, length - keep, keep);
-    } else {
-      out.append(text, 0, keep);
-      out.push_back(U'>');
-    }
-    return result;
-  }
-
-  // Checked before anything is allocated: the result is `width`
-  // characters when the text fits, and the text plus `minpad` otherwise.
-  std::uint64_t count;
-  if (fits) {
-    if (static_cast<std::uint64_t>(w) > limits::k_max_string_length) too_long("width " + write_string(width));
-    count = static_cast<std::uint64_t>(w) - length;
-  } else {
-    std::int64_t pad = saturated_integer(minpad, "format:pad-str", "minpad");
-    if (pad < 0) throw Error("make-string: negative length: " + write_string(minpad));
-    count = static_cast<std::uint64_t>(pad);
-    if (count > limits::k_max_string_length - std::min<std::size_t>(length, limits::k_max_string_length)) {
-      too_long("a text of " + std::to_string(length) + " characters with minpad " + write_string(minpad));
-    }
-  }
-  if (!padchar.is_char())
-    throw Error("format:pad-str: pad character is not a character: " + write_string(padchar));
-  Value result = detail::new_string(length + count);
-  String& out = *detail::as<String>(result);
-  if (left) out.append_repeated(padchar.char_value(), count);
-  out.append(text);
-  if (!left) out.append_repeated(padchar.char_value(), count);
+  PadPlan plan = plan_padding(text.size(), truncate.is_true(), pad_left.is_true(), width, minpad, padchar);
+  Value result = detail::new_string(plan.cut ? plan.keep + 1 : text.size() + plan.count);
+  write_padded(*detail::as<String>(result), text, plan);
   return result;
 }
 

@@ -14,6 +14,30 @@ namespace tildefmt {
 Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, const Value& width,
               const Value& minpad, const Value& padchar);
 
+// What `format:pad-str` decides for a text of `length` characters, after
+// the same checks in the same order, so the padded text can be written into
+// a new string or straight into the output. Throws what pad-str throws.
+struct PadPlan {
+  bool cut = false;        // truncated: keep `keep` characters and a mark
+  bool left = false;       // pad or mark on the left
+  std::size_t keep = 0;
+  std::size_t count = 0;   // pad characters to add
+  char32_t padchar = U' ';
+};
+PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width, const Value& minpad,
+                     const Value& padchar);
+void write_padded(detail::String& out, const detail::String& text, const PadPlan& plan);
+
+// The arguments `format:obj->str-padded` hands to `format:pad-str` for a
+// non-empty parameter list (mincol, colinc, minpad, padchar).
+struct PadRequest {
+  bool truncate = false;
+  Value width;
+  Value minpad;
+  Value padchar;
+};
+PadRequest padding_request(std::span<const Value> params);
+
 // Calls `format:pad-str` through its global binding.
 Value call_pad_str(Module& m, const Value& str, bool truncate, bool pad_left, const Value& width,
                    const Value& minpad, const Value& padchar);
