@@ -121,7 +121,13 @@ std::size_t execute_program(Run& run, const Program& program) {
       return run.scan();
     }
     switch (op.kind) {
-      case Program::Op::Kind::literal: out_literal(run.m, control, run.base + op.start, op.length); break;
+      case Program::Op::Kind::literal:
+        if (literal_output_runs_program(run.m)) {
+          run.pos = op.start;
+          return run.scan();
+        }
+        out_literal(run.m, control, run.base + op.start, op.length);
+        break;
       case Program::Op::Kind::trailing_tilde: out_latin1(run.m, "~"); return run.arg_pos;
       case Program::Op::Kind::directive: {
         run.pos = op.pos;

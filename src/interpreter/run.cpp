@@ -160,6 +160,17 @@ std::size_t find_tilde(const String& s, std::size_t from, std::size_t to) {
 
 }  // namespace
 
+bool literal_output_runs_program(const Module& m) {
+  if (!m.holds_builtin(Global::out_str) || !m.holds_builtin(Global::out_char)) return true;
+  const Value& conv = m.global(Global::case_conversion);
+  if (!conv.is_procedure() || eq(conv, m.host_string_copy())) return false;
+  for (Global g : {Global::string_upcase, Global::string_downcase, Global::string_capitalize,
+                   Global::string_capitalize_first}) {
+    if (conv.bits() == m.builtin_bits(g)) return false;
+  }
+  return true;
+}
+
 Run::~Run() {
   if (entered_) --m.run_depth;
 }
@@ -182,9 +193,13 @@ std::size_t Run::scan() {
     if (next == Next::text) {
       // Literal text up to the next tilde; written only outside a body
       // being collected.
-      std::size_t start = pos;
-      pos = find_tilde(control, base + pos, base + control_length) - base;
-      if (cond_depth == 0 && iter_depth == 0) out_literal(m, control, base + start, pos - start);
+      if (cond_depth == 0 && iter_depth == 0 && literal_output_runs_program(m)) {
+        for (char32_t c; pos < control_length && (c = char_at(pos)) != U'~'; ++pos) out_char(m, c);
+      } else {
+        std::size_t start = pos;
+        pos = find_tilde(control, base + pos, base + control_length) - base;
+        if (cond_depth == 0 && iter_depth == 0) out_literal(m, control, base + start, pos - start);
+      }
       if (pos >= control_length) return arg_pos;
       ++pos;
       modifier = Modifier::none;

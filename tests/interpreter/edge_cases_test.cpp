@@ -100,5 +100,38 @@ TEST(EdgeCases, PositionPastTheEnd) {
           });
 }
 
+// A procedure of the program that writes literal text may change the
+// control string in place; the text is read as it is written.
+TEST(EdgeCases, LiteralTextIsReadAsItIsWritten) {
+  struct HookCase {
+    const char* hook;     // the global rebound to the changing procedure
+    const char* control;  // index 4 becomes a tilde when the first piece is written
+    const char* expected;
+  };
+  const HookCase cases[] = {
+      {"format:out-char", "abcdx%", "abcd\n"},
+      {"string-downcase", "~(abx%", "ab\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hook);
+    Runtime rt;
+    Value control = make_string(c.control);
+    Value builtin = rt.get(c.hook);
+    bool changed = false;
+    rt.set(c.hook, procedure("change", [&](std::span<const Value> a) {
+             if (!changed) rt.call("string-set!", {control, integer(4), Value::character(U'~')});
+             changed = true;
+             return rt.apply(builtin, a);
+           }));
+    // The same text twice: a text may run in its compiled form the second time.
+    for (int round = 0; round < 2; ++round) {
+      rt.call("string-set!", {control, integer(4), Value::character(U'x')});
+      changed = false;
+      Value result = rt.call("format", {Value::boolean(false), control});
+      EXPECT_EQ(string_utf8(result), c.expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
