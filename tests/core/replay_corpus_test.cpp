@@ -44,7 +44,7 @@ std::string contents(const fs::path& file) {
 }
 
 TEST(ReplayCorpus, EachHarnessHasSeeds) {
-  for (const char* dir : {"read", "format", "round_trip", "call"}) {
+  for (const char* dir : {"read", "format", "round_trip", "call", "regressions"}) {
     SCOPED_TRACE(dir);
     EXPECT_FALSE(files_in(k_corpus / dir).empty());
   }
