@@ -137,11 +137,22 @@ namespace {
 bool recognised_in_collection(Module& m, char32_t c, std::u32string_view fixed) {
   if (fixed.find(c) != std::u32string_view::npos) return true;
   const Value* p = &m.global(Global::parameter_characters);
+  // A second cursor at half the speed meets the first on a circular list,
+  // which would otherwise be walked for ever.
+  const Value* slow = p;
+  bool step_slow = false;
   Value chr = Value::character(c);
   while (p->is_pair()) {
     const auto* pair = detail::as<detail::Pair>(*p);
     if (pair->car.bits() == chr.bits()) return true;
     p = &pair->cdr;
+    if (step_slow) {
+      slow = &detail::as<detail::Pair>(*slow)->cdr;
+      if (slow->bits() == p->bits() && p->is_pair()) {
+        throw Error("append: format:parameter-characters is a circular list");
+      }
+    }
+    step_slow = !step_slow;
   }
   if (!p->is_null()) throw Error("append: format:parameter-characters is not a list");
   return false;

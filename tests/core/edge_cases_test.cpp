@@ -60,6 +60,36 @@ TEST(EdgeCases, ParameterCharactersAreReadWhenABodyIsCollected) {
             diagnostic_line("unknown control character `z', POS: \"~[a~z<--b~]\"", "(#f \"~[a~zb~]\" 1)"));
 }
 
+TEST(EdgeCases, ParameterCharactersThatAreNoListAreHostErrors) {
+  Runtime rt;
+  Value ring = read("(#\\0)");
+  set_cdr(ring, ring);
+  // A cycle that starts after the first elements, and holds the character.
+  Value late = read("(#\\0 #\\1 #\\2 #\\3)");
+  set_cdr(cdr(cdr(cdr(late))), cdr(late));
+  struct Case {
+    Value characters;
+    const char* control;
+    const char* error;  // empty: the call succeeds
+  };
+  const Case cases[] = {
+      {integer(5), "~[~a~]", "append: format:parameter-characters is not a list"},
+      {ring, "~[~a~]", "append: format:parameter-characters is a circular list"},
+      {late, "~[~a~]", "append: format:parameter-characters is a circular list"},
+      {late, "~[~3[a~]~]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(write_string(c.characters) + " " + c.control);
+    rt.set("format:parameter-characters", c.characters);
+    Outcome o = run_format(rt, c.control, "0");
+    EXPECT_EQ(o.ok, *c.error == '\0') << o.error;
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(o.diagnostic, "");
+  }
+  set_cdr(ring, Value::null());
+  set_cdr(cdr(cdr(cdr(late))), Value::null());
+}
+
 // format:error called by a program outside any format call reports the
 // arguments of no call, and still signals the host error.
 TEST(EdgeCases, FormatErrorOutsideACall) {
