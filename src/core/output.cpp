@@ -48,6 +48,11 @@ bool direct_output(const Module& m) {
 
 }  // namespace
 
+bool literal_output_runs_program(const Module& m) {
+  CaseConversion kind{};
+  return !direct_output(m) || active_conversion(m, kind) == Conversion::other;
+}
+
 String* direct_buffer(Module& m) {
   CaseConversion kind{};
   if (!m.holds_builtin(Global::out_str) || active_conversion(m, kind) != Conversion::none) return nullptr;

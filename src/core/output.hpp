@@ -30,6 +30,12 @@ void out_literal(Module& m, const detail::String& text, std::size_t from, std::s
 // is active. Null otherwise; the piece must then go through out_str.
 detail::String* direct_buffer(Module& m);
 
+// Whether writing literal text may run a procedure of the program: a
+// rebound output primitive, or a case conversion of its own. Such a
+// procedure may change the control string in place, so literal text is then
+// read one character at a time, each after the one before it is written.
+bool literal_output_runs_program(const Module& m);
+
 // The built-in body of `format:out-str`: converts one piece with the active
 // case conversion and appends it to the buffer.
 void append_piece(Module& m, const detail::String& piece, std::size_t from, std::size_t count);

@@ -67,12 +67,6 @@ class ProgramCache {
   Entry* last_ = nullptr;
 };
 
-// Whether writing literal text may run a procedure of the program: a
-// rebound output primitive, or a case conversion of its own. Such a
-// procedure may change the control string in place, so literal text is then
-// read one character at a time, each after the one before it is written.
-bool literal_output_runs_program(const Module& m);
-
 // Runs a compiled program as the run `run` (entered already).
 std::size_t execute_program(Run& run, const Program& program);
 

@@ -171,17 +171,6 @@ std::size_t find_tilde(const String& s, std::size_t from, std::size_t to) {
 
 }  // namespace
 
-bool literal_output_runs_program(const Module& m) {
-  if (!m.holds_builtin(Global::out_str) || !m.holds_builtin(Global::out_char)) return true;
-  const Value& conv = m.global(Global::case_conversion);
-  if (!conv.is_procedure() || eq(conv, m.host_string_copy())) return false;
-  for (Global g : {Global::string_upcase, Global::string_downcase, Global::string_capitalize,
-                   Global::string_capitalize_first}) {
-    if (conv.bits() == m.builtin_bits(g)) return false;
-  }
-  return true;
-}
-
 Run::~Run() {
   if (entered_) --m.run_depth;
 }
