@@ -21,10 +21,10 @@ int main() {
   std::cout << rt.format("~10a|~8:d|~5,'0x~%", {make_string("name"), integer(1234567), integer(255)});
 
   // A custom type: render symbols in angle brackets.
-  Value is_symbol = procedure("symbol?", [](std::span<const Value> a) { return Value::boolean(a[0].is_symbol()); });
-  Value render = procedure("render-symbol", [](std::span<const Value> a) {
-    return make_string("<" + string_utf8(a[0]) + ">");
-  });
+  Value is_symbol =
+      procedure("symbol?", [](std::span<const Value> a) { return Value::boolean(a[0].is_symbol()); });
+  Value render = procedure(
+      "render-symbol", [](std::span<const Value> a) { return make_string("<" + string_utf8(a[0]) + ">"); });
   rt.set("format:custom-types", list({cons(is_symbol, render)}));
   std::cout << rt.format("~a and ~s~%", {symbol("alpha"), list({symbol("beta"), integer(2)})});
   rt.set("format:custom-types", Value::null());

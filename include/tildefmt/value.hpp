@@ -116,9 +116,7 @@ class Value {
   static Value fixnum(std::int64_t n) noexcept {
     return Value((static_cast<std::uintptr_t>(n) << 1) | 1U, 0);
   }
-  static Value character(char32_t c) noexcept {
-    return Value((static_cast<std::uintptr_t>(c) << 3) | 4U, 0);
-  }
+  static Value character(char32_t c) noexcept { return Value((static_cast<std::uintptr_t>(c) << 3) | 4U, 0); }
   // Takes over one reference of `object`.
   static Value adopt(detail::Object* object) noexcept {
     return Value(reinterpret_cast<std::uintptr_t>(object), 0);

@@ -21,8 +21,11 @@ struct DiagnosticScope {
   // The diagnostic's own format calls start from depth 0 and a fresh run
   // budget, so an error about nesting or runs can still be written.
   explicit DiagnosticScope(Module& mod, std::string& capture)
-      : m(mod), saved_capture(mod.diagnostic_capture), saved_port(mod.diagnostic_port),
-        saved_run_depth(mod.run_depth), saved_runs(mod.runs_this_call) {
+      : m(mod),
+        saved_capture(mod.diagnostic_capture),
+        saved_port(mod.diagnostic_port),
+        saved_run_depth(mod.run_depth),
+        saved_runs(mod.runs_this_call) {
     m.run_depth = 0;
     m.runs_this_call = 0;
     ++m.diagnostic_depth;

@@ -11,7 +11,9 @@ namespace tildefmt {
 // arguments). Never returns: the diagnostic is written, `format:abort`
 // signals the host error, and should that return, the failing `format` call
 // is left through its escape continuation.
-[[noreturn]] void raise_format_error(Module& m, const char* message, std::span<const Value> message_args = {});
-[[noreturn]] void raise_format_error(Module& m, const char* message, std::initializer_list<Value> message_args);
+[[noreturn]] void raise_format_error(Module& m, const char* message,
+                                     std::span<const Value> message_args = {});
+[[noreturn]] void raise_format_error(Module& m, const char* message,
+                                     std::initializer_list<Value> message_args);
 
 }  // namespace tildefmt

@@ -51,7 +51,7 @@ class Module {
 
   // Globals by name.
   const Value* lookup(std::string_view name) const;  // the lazy globals are made first
-  Value get(std::string_view name) const;  // throws "unbound variable: NAME"
+  Value get(std::string_view name) const;            // throws "unbound variable: NAME"
   void set(std::string_view name, Value v);
   std::vector<std::string> global_names() const;
 

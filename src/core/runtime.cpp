@@ -1,8 +1,9 @@
+#include "tildefmt/runtime.hpp"
+
 #include <new>
 
 #include "core/module.hpp"
 #include "tildefmt/error.hpp"
-#include "tildefmt/runtime.hpp"
 
 namespace tildefmt {
 

@@ -129,7 +129,8 @@ Next close_brace(Run& r) {
   if (r.iter_depth == 0) r.positional_error(msg::missing_open_brace);
   --r.iter_depth;
   bool colon = r.modifier == Modifier::colon;
-  if (r.modifier == Modifier::at || r.modifier == Modifier::colon_at) r.positional_error(msg::illegal_modifier);
+  if (r.modifier == Modifier::at || r.modifier == Modifier::colon_at)
+    r.positional_error(msg::illegal_modifier);
   // A nested closing directive fills in the limit too, so an inner `~:}`
   // limits an outer iteration that has no count to one pass.
   if (r.max_iterations.is_false()) {

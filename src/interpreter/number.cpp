@@ -25,7 +25,8 @@ namespace {
 // checks them, in the same order, and the text is the same.
 bool write_padded_fixnum(Run& r, std::string_view digits, std::string_view prefix) {
   Module& m = r.m;
-  if (r.modifier == Modifier::colon || r.modifier == Modifier::colon_at || !m.holds_builtin(Global::pad_str)) {
+  if (r.modifier == Modifier::colon || r.modifier == Modifier::colon_at ||
+      !m.holds_builtin(Global::pad_str)) {
     return false;
   }
   std::span<const Value> params = r.params.span();
@@ -37,7 +38,8 @@ bool write_padded_fixnum(Run& r, std::string_view digits, std::string_view prefi
   detail::String text;
   if (r.modifier == Modifier::at) text.append_latin1(prefix);
   text.append_latin1(digits);
-  PadPlan plan = plan_padding(text.size(), is_negative(column), true, absolute(column), Value::fixnum(0), padchar);
+  PadPlan plan =
+      plan_padding(text.size(), is_negative(column), true, absolute(column), Value::fixnum(0), padchar);
   detail::String* out = direct_buffer(m);
   if (out == nullptr) return false;
   write_padded(*out, text, plan);

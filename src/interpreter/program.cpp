@@ -34,7 +34,8 @@ std::unique_ptr<Program> compile_program(const TextSpan& text) {
   while (true) {
     std::size_t start = i;
     while (i < length && at(i) != U'~') ++i;
-    if (i > start) program->ops.push_back({Program::Op::Kind::literal, Modifier::none, nullptr, start, i - start});
+    if (i > start)
+      program->ops.push_back({Program::Op::Kind::literal, Modifier::none, nullptr, start, i - start});
     if (i >= length) return program;
     std::size_t tilde = i++;
     Modifier modifier = Modifier::none;
@@ -133,7 +134,8 @@ std::size_t execute_program(Run& run, const Program& program) {
         run.pos = op.pos;
         run.modifier = op.modifier;
         run.params.clear();
-        for (std::uint32_t k = 0; k < op.param_count; ++k) run.params.push_back(program.params[op.first_param + k]);
+        for (std::uint32_t k = 0; k < op.param_count; ++k)
+          run.params.push_back(program.params[op.first_param + k]);
         if (op.handler(run) == Next::stop) return run.arg_pos;
         break;
       }

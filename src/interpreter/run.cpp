@@ -1,7 +1,5 @@
 #include "interpreter/run.hpp"
 
-#include "interpreter/program.hpp"
-
 #include <cstring>
 
 #include "core/builtins.hpp"
@@ -9,6 +7,7 @@
 #include "core/limits.hpp"
 #include "core/messages.hpp"
 #include "core/output.hpp"
+#include "interpreter/program.hpp"
 #include "runtime/chars.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -66,7 +65,9 @@ char32_t Run::peek_control_char() {
   return char_at(pos);
 }
 
-TextSpan Run::slice(std::size_t from, std::size_t to) const { return TextSpan{text.owner, base + from, to - from}; }
+TextSpan Run::slice(std::size_t from, std::size_t to) const {
+  return TextSpan{text.owner, base + from, to - from};
+}
 
 void Run::positional_error(const char* message, std::initializer_list<Value> message_args) {
   std::string full(message);
@@ -125,9 +126,7 @@ Value Run::remaining_args() {
 
 std::size_t Run::remaining_count() const { return arg_pos >= args.size() ? 0 : args.size() - arg_pos; }
 
-void Run::advance_arg_pos(std::size_t n) {
-  arg_pos = (n > SIZE_MAX - arg_pos) ? SIZE_MAX : arg_pos + n;
-}
+void Run::advance_arg_pos(std::size_t n) { arg_pos = (n > SIZE_MAX - arg_pos) ? SIZE_MAX : arg_pos + n; }
 
 namespace {
 

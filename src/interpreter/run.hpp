@@ -35,7 +35,9 @@ class Params {
  public:
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  const Value& operator[](std::size_t i) const noexcept { return i < k_inline ? inline_[i] : more_[i - k_inline]; }
+  const Value& operator[](std::size_t i) const noexcept {
+    return i < k_inline ? inline_[i] : more_[i - k_inline];
+  }
   void push_back(Value v);
   void clear() noexcept;
   std::span<const Value> span();  // contiguous view (moves to the heap if needed)

@@ -72,8 +72,8 @@ bool write_padded_object(Run& r, const Value& arg, bool slashify) {
     text = detail::as<detail::String>(arg);
   }
   PadRequest request = padding_request(r.params.span());
-  PadPlan plan = plan_padding(text->size(), request.truncate, has_at(r.modifier), request.width, request.minpad,
-                              request.padchar);
+  PadPlan plan = plan_padding(text->size(), request.truncate, has_at(r.modifier), request.width,
+                              request.minpad, request.padchar);
   detail::String* out = direct_buffer(m);
   if (out == nullptr) return false;
   write_padded(*out, *text, plan);

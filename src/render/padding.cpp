@@ -109,8 +109,8 @@ Value code_to_char(const Value& code) {
   return Value::character(static_cast<char32_t>(*n));
 }
 
-PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width, const Value& minpad,
-                     const Value& padchar) {
+PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width,
+                     const Value& minpad, const Value& padchar) {
   const std::int64_t w = saturated_integer(width, "format:pad-str", "width");
   const bool fits = w >= 0 && length <= static_cast<std::uint64_t>(w);
   PadPlan plan;

@@ -18,14 +18,14 @@ Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, co
 // the same checks in the same order, so the padded text can be written into
 // a new string or straight into the output. Throws what pad-str throws.
 struct PadPlan {
-  bool cut = false;        // truncated: keep `keep` characters and a mark
-  bool left = false;       // pad or mark on the left
+  bool cut = false;   // truncated: keep `keep` characters and a mark
+  bool left = false;  // pad or mark on the left
   std::size_t keep = 0;
-  std::size_t count = 0;   // pad characters to add
+  std::size_t count = 0;  // pad characters to add
   char32_t padchar = U' ';
 };
-PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width, const Value& minpad,
-                     const Value& padchar);
+PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width,
+                     const Value& minpad, const Value& padchar);
 void write_padded(detail::String& out, const detail::String& text, const PadPlan& plan);
 
 // The arguments `format:obj->str-padded` hands to `format:pad-str` for a

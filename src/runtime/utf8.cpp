@@ -22,8 +22,6 @@ void utf8_append(std::string& out, char32_t c) {
   }
 }
 
-void utf8_invalid(std::size_t offset) {
-  throw Error("invalid UTF-8 at byte " + std::to_string(offset));
-}
+void utf8_invalid(std::size_t offset) { throw Error("invalid UTF-8 at byte " + std::to_string(offset)); }
 
 }  // namespace tildefmt

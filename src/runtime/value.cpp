@@ -109,7 +109,8 @@ void String::append(const String& other, std::size_t from, std::size_t count) {
   if (!other.is_wide) {
     if (is_wide) {
       wide.reserve(wide.size() + count);
-      for (std::size_t i = 0; i < count; ++i) wide.push_back(static_cast<unsigned char>(other.narrow[from + i]));
+      for (std::size_t i = 0; i < count; ++i)
+        wide.push_back(static_cast<unsigned char>(other.narrow[from + i]));
     } else {
       narrow.append(other.narrow.data() + from, count);
     }
@@ -224,7 +225,8 @@ Value real(double d) { return make_object<Flonum>(d); }
 
 Value character(char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    throw Error("integer->char: not a valid character code: " + std::to_string(static_cast<std::uint32_t>(c)));
+    throw Error("integer->char: not a valid character code: " +
+                std::to_string(static_cast<std::uint32_t>(c)));
   }
   return Value::character(c);
 }
@@ -245,7 +247,9 @@ Value list(std::span<const Value> items) {
   return result;
 }
 
-Value list(std::initializer_list<Value> items) { return list(std::span<const Value>(items.begin(), items.size())); }
+Value list(std::initializer_list<Value> items) {
+  return list(std::span<const Value>(items.begin(), items.size()));
+}
 
 Value vector(std::span<const Value> items) {
   return make_object<Vector>(std::vector<Value>(items.begin(), items.end()));

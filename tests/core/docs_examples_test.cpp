@@ -52,7 +52,8 @@ TEST(DirectiveReference, EveryExampleGivesItsDocumentedResult) {
     const std::string error_prefix = "error ";
     try {
       Value result = rt.call("format", call);
-      ASSERT_TRUE(ex.expected.rfind(error_prefix, 0) != 0) << "expected an error, got " << write_string(result);
+      ASSERT_TRUE(ex.expected.rfind(error_prefix, 0) != 0)
+          << "expected an error, got " << write_string(result);
       EXPECT_TRUE(equal(result, read(ex.expected))) << "got " << write_string(result);
     } catch (const Error& e) {
       ASSERT_EQ(ex.expected.rfind(error_prefix, 0), 0U) << "unexpected error: " << e.what();

@@ -15,16 +15,23 @@ TEST(FormatEntry, CallErrorsAreDiagnosedThenSignalled) {
   const EntryErrorCase cases[] = {
       {"no arguments", {}, "FORMAT: not enough arguments, ARGS: ()\n"},
       {"destination only", {Value::boolean(false)}, "FORMAT: not enough arguments, ARGS: (#f)\n"},
-      {"symbol destination", {symbol("x"), make_string("abc")},
+      {"symbol destination",
+       {symbol("x"), make_string("abc")},
        "FORMAT: illegal destination `x', ARGS: (x \"abc\")\n"},
-      {"destination checked first", {integer(5), integer(6)}, "FORMAT: illegal destination `5', ARGS: (5 6)\n"},
-      {"control not a string", {Value::boolean(false), symbol("abc")},
+      {"destination checked first",
+       {integer(5), integer(6)},
+       "FORMAT: illegal destination `5', ARGS: (5 6)\n"},
+      {"control not a string",
+       {Value::boolean(false), symbol("abc")},
        "FORMAT: illegal format string `abc', ARGS: (#f abc)\n"},
-      {"superfluous", {Value::boolean(false), make_string("~a"), integer(1), integer(2)},
+      {"superfluous",
+       {Value::boolean(false), make_string("~a"), integer(1), integer(2)},
        "FORMAT: 1 superfluous argument, ARGS: (#f \"~a\" 1 2)\n"},
-      {"superfluous plural", {Value::boolean(false), make_string(""), integer(1), integer(2), integer(3)},
+      {"superfluous plural",
+       {Value::boolean(false), make_string(""), integer(1), integer(2), integer(3)},
        "FORMAT: 3 superfluous arguments, ARGS: (#f \"\" 1 2 3)\n"},
-      {"illegal string", {Value::boolean(false), make_string("abc~5")},
+      {"illegal string",
+       {Value::boolean(false), make_string("abc~5")},
        "FORMAT: illegal format string, ARGS: (#f \"abc~5\")\n"},
   };
   Runtime rt;
@@ -47,8 +54,8 @@ TEST(ErrorPath, DiagnosticArrivesInThreePieces) {
   std::vector<std::string> pieces;
   rt.set_current_error_port(open_output_callback([&](std::string_view s) { pieces.emplace_back(s); }));
   EXPECT_THROW(rt.call("format", {Value::boolean(false), make_string("~a"), integer(1), integer(2)}), Error);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"FORMAT: ", "1 superfluous argument",
-                                              ", ARGS: (#f \"~a\" 1 2)\n"}));
+  EXPECT_EQ(pieces,
+            (std::vector<std::string>{"FORMAT: ", "1 superfluous argument", ", ARGS: (#f \"~a\" 1 2)\n"}));
 }
 
 TEST(ErrorPath, StructuredDetailsOnTheException) {
@@ -99,7 +106,8 @@ TEST(ErrorPath, FailingRendererDuringDiagnosticStillSignalsHostError) {
   // the symbol among its arguments: each diagnostic would render the symbol
   // again, without end, if nothing cut it off.
   Runtime* self = &rt;
-  Value pred = procedure("symbol?", [](std::span<const Value> a) { return Value::boolean(a[0].is_symbol()); });
+  Value pred =
+      procedure("symbol?", [](std::span<const Value> a) { return Value::boolean(a[0].is_symbol()); });
   Value render = procedure("bad", [self](std::span<const Value> a) {
     return self->call("format", {Value::boolean(false), make_string("~q~a"), a[0]});
   });
@@ -129,7 +137,8 @@ TEST(ErrorPath, ErrorInsideNestedRunAbandonsWholeCall) {
   Runtime rt;
   Outcome o = run_format(rt, "ab~:[x~;~z~]cd", "#t");
   EXPECT_FALSE(o.ok);
-  EXPECT_EQ(o.diagnostic, "FORMAT: unknown control character `z', POS: \"~z<--\", ARGS: (#f \"ab~:[x~;~z~]cd\" #t)\n");
+  EXPECT_EQ(o.diagnostic,
+            "FORMAT: unknown control character `z', POS: \"~z<--\", ARGS: (#f \"ab~:[x~;~z~]cd\" #t)\n");
 }
 
 }  // namespace

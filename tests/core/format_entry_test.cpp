@@ -12,8 +12,8 @@ struct LiteralCase {
 
 TEST(FormatEntry, LiteralTextAndTrailingTilde) {
   const LiteralCase cases[] = {
-      {"", ""}, {"abc", "abc"}, {"abc~", "abc~"}, {"abc~:", "abc~"}, {"abc~,", "abc~"},
-      {"~", "~"}, {"x~:@", "x~"}, {"é~", "é~"},
+      {"", ""},          {"abc", "abc"}, {"abc~", "abc~"}, {"abc~:", "abc~"},
+      {"abc~,", "abc~"}, {"~", "~"},     {"x~:@", "x~"},   {"é~", "é~"},
   };
   Runtime rt;
   for (const auto& c : cases) {
@@ -30,7 +30,8 @@ TEST(FormatEntry, UnknownDirectiveIsReportedWithMarker) {
   Outcome o = run_format(rt, "ab~zcd");
   EXPECT_FALSE(o.ok);
   EXPECT_EQ(o.error, "format: error in argument parsing");
-  EXPECT_EQ(o.diagnostic, "FORMAT: unknown control character `z', POS: \"ab~z<--cd\", ARGS: (#f \"ab~zcd\")\n");
+  EXPECT_EQ(o.diagnostic,
+            "FORMAT: unknown control character `z', POS: \"ab~z<--cd\", ARGS: (#f \"ab~zcd\")\n");
 }
 
 TEST(FormatEntry, StringDestinationAppendsWithoutChangingIt) {

@@ -37,15 +37,37 @@ TEST(Globals, CharacterNamesVector) {
 TEST(Globals, BoundInLoadOrderWithFormatLast) {
   Runtime rt;
   std::vector<std::string> names = rt.global_names();
-  const std::vector<std::string> expected = {
-      "format:scheme-system", "format:pp", "format:form-feed", "format:tab", "format:force-output",
-      "format:abort", "format:custom-types", "format:char->string",
-      "format:ascii-non-printable-charnames", "format:version", "format:destination",
-      "format:output-buffer", "format:flush-output", "format:case-conversion",
-      "format:error-continuation", "format:args", "format:out-str", "format:out-char", "format:error",
-      "format:format", "format:parameter-characters", "format:format-work", "format:obj->str-padded",
-      "format:num->str-padded", "format:pad-str", "obj->string", "string-upcase", "string-downcase",
-      "string-capitalize", "string-capitalize-first", "format"};
+  const std::vector<std::string> expected = {"format:scheme-system",
+                                             "format:pp",
+                                             "format:form-feed",
+                                             "format:tab",
+                                             "format:force-output",
+                                             "format:abort",
+                                             "format:custom-types",
+                                             "format:char->string",
+                                             "format:ascii-non-printable-charnames",
+                                             "format:version",
+                                             "format:destination",
+                                             "format:output-buffer",
+                                             "format:flush-output",
+                                             "format:case-conversion",
+                                             "format:error-continuation",
+                                             "format:args",
+                                             "format:out-str",
+                                             "format:out-char",
+                                             "format:error",
+                                             "format:format",
+                                             "format:parameter-characters",
+                                             "format:format-work",
+                                             "format:obj->str-padded",
+                                             "format:num->str-padded",
+                                             "format:pad-str",
+                                             "obj->string",
+                                             "string-upcase",
+                                             "string-downcase",
+                                             "string-capitalize",
+                                             "string-capitalize-first",
+                                             "format"};
   ASSERT_GE(names.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(expected.size())),
             expected);

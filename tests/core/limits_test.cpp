@@ -1,6 +1,7 @@
+#include "core/limits.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/limits.hpp"
 #include "core/module.hpp"
 #include "support/test_support.hpp"
 
@@ -35,8 +36,9 @@ TEST(Limits, RunsOfOneCallAtAndPastTheBudget) {
   EXPECT_TRUE(at.ok) << at.diagnostic;
   Outcome past = run_format(rt, "~v@{~0*~}~a", "1000 x");
   EXPECT_FALSE(past.ok);
-  EXPECT_EQ(past.diagnostic,
-            "FORMAT: too many clause, pass and indirection runs in one call, ARGS: (#f \"~v@{~0*~}~a\" 1000 x)\n");
+  EXPECT_EQ(
+      past.diagnostic,
+      "FORMAT: too many clause, pass and indirection runs in one call, ARGS: (#f \"~v@{~0*~}~a\" 1000 x)\n");
   // The budget is per call: the next call starts afresh.
   EXPECT_TRUE(run_format(rt, "~v@{~0*~}~a", "999 x").ok);
 }

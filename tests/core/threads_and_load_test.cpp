@@ -13,7 +13,7 @@ namespace {
 std::string workload(Runtime& rt, int i) {
   std::string out;
   out += rt.format("~a:~{~a~^,~}|~:d~%", {integer(i), list({integer(i), make_string("x"), symbol("y")}),
-                                            integer(static_cast<std::int64_t>(i) * 1000003)});
+                                          integer(static_cast<std::int64_t>(i) * 1000003)});
   out += rt.format("~:[no ~a~;~:@(yes ~a~)~]", {Value::boolean(i % 2 == 0), integer(i)});
   try {
     rt.format("~a ~z", {integer(i)});

@@ -95,39 +95,48 @@ TEST(Conditional, EscapeInsideClauses) {
 TEST(Conditional, Errors) {
   Runtime rt;
   expect_diagnostics(
-      rt, {
-              {"~;", "", "FORMAT: ~; not in ~[~] conditional, POS: \"~;<--\", ARGS: (#f \"~;\")\n"},
-              {"~]", "", "FORMAT: missing ~[, POS: \"~]<--\", ARGS: (#f \"~]\")\n"},
-              {"~[a~~]b~]", "0", "FORMAT: missing ~[, POS: \"~[a~~]b~]<--\", ARGS: (#f \"~[a~~]b~]\" 0)\n"},
-              {"~:@[a~]", "1", "FORMAT: illegal modifier in ~[, POS: \"~:@[<--a~]\", ARGS: (#f \"~:@[a~]\" 1)\n"},
-              {"~1,2[a~]", "",
-               "FORMAT: one positive integer parameter expected, POS: \"~1,2[<--a~]\", ARGS: (#f \"~1,2[a~]\")\n"},
-              {"~-1@[a~]", "",
-               "FORMAT: one positive integer parameter expected, POS: \"~-1@[<--a~]\", ARGS: (#f \"~-1@[a~]\")\n"},
-              {"~[a~]", "", "FORMAT: missing argument(s), ARGS: (#f \"~[a~]\")\n"},
-              {"~[a~1;b~]", "0", "FORMAT: no parameter allowed in ~;, POS: \"~[a~1;<--b~]\", ARGS: (#f \"~[a~1;b~]\" 0)\n"},
-              {"~[~[a~v;b~]~]", "0 1",
-               "FORMAT: no parameter allowed in ~;, POS: \"~[~[a~v;<--b~]~]\", ARGS: (#f \"~[~[a~v;b~]~]\" 0 1)\n"},
-              {"~[a~@;b~]", "0", "FORMAT: illegal modifier in ~;, POS: \"~[a~@;<--b~]\", ARGS: (#f \"~[a~@;b~]\" 0)\n"},
-              // A nested ~@; is found only when its clause runs, marked in that clause.
-              {"~[~0[a~@;b~]~]", "0",
-               "FORMAT: illegal modifier in ~;, POS: \"~0[a~@;<--b~]\", ARGS: (#f \"~[~0[a~@;b~]~]\" 0)\n"},
-              {"~[a~:]", "0", "FORMAT: no modifier allowed in ~], POS: \"~[a~:]<--\", ARGS: (#f \"~[a~:]\" 0)\n"},
-              {"~[~[a~:]~]", "0",
-               "FORMAT: no modifier allowed in ~], POS: \"~[~[a~:]<--~]\", ARGS: (#f \"~[~[a~:]~]\" 0)\n"},
-              {"~[a~2]", "0", "FORMAT: no parameter allowed in ~], POS: \"~[a~2]<--\", ARGS: (#f \"~[a~2]\" 0)\n"},
-              // The selector is checked at the closing directive.
-              {"~[a~;b~]", "x", "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" x)\n"},
-              {"~[a~;b~]", "-1",
-               "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" -1)\n"},
-              {"~[a~;b~]", "2.5",
-               "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" 2.5)\n"},
-              {"~:[a~]", "1", "FORMAT: no second clause in ~:[, POS: \"~:[a~]<--\", ARGS: (#f \"~:[a~]\" 1)\n"},
-              {"~:[a~:;b~]", "1",
-               "FORMAT: no second clause in ~:[, POS: \"~:[a~:;b~]<--\", ARGS: (#f \"~:[a~:;b~]\" 1)\n"},
-              // A ~; inside an iteration body ends the clause; the clause's own text is marked.
-              {"~1[~{~a~;~a~}~]", "x", "FORMAT: missing ~{, POS: \"~a~}<--\", ARGS: (#f \"~1[~{~a~;~a~}~]\" x)\n"},
-          });
+      rt,
+      {
+          {"~;", "", "FORMAT: ~; not in ~[~] conditional, POS: \"~;<--\", ARGS: (#f \"~;\")\n"},
+          {"~]", "", "FORMAT: missing ~[, POS: \"~]<--\", ARGS: (#f \"~]\")\n"},
+          {"~[a~~]b~]", "0", "FORMAT: missing ~[, POS: \"~[a~~]b~]<--\", ARGS: (#f \"~[a~~]b~]\" 0)\n"},
+          {"~:@[a~]", "1", "FORMAT: illegal modifier in ~[, POS: \"~:@[<--a~]\", ARGS: (#f \"~:@[a~]\" 1)\n"},
+          {"~1,2[a~]", "",
+           "FORMAT: one positive integer parameter expected, POS: \"~1,2[<--a~]\", ARGS: (#f "
+           "\"~1,2[a~]\")\n"},
+          {"~-1@[a~]", "",
+           "FORMAT: one positive integer parameter expected, POS: \"~-1@[<--a~]\", ARGS: (#f "
+           "\"~-1@[a~]\")\n"},
+          {"~[a~]", "", "FORMAT: missing argument(s), ARGS: (#f \"~[a~]\")\n"},
+          {"~[a~1;b~]", "0",
+           "FORMAT: no parameter allowed in ~;, POS: \"~[a~1;<--b~]\", ARGS: (#f \"~[a~1;b~]\" 0)\n"},
+          {"~[~[a~v;b~]~]", "0 1",
+           "FORMAT: no parameter allowed in ~;, POS: \"~[~[a~v;<--b~]~]\", ARGS: (#f \"~[~[a~v;b~]~]\" 0 "
+           "1)\n"},
+          {"~[a~@;b~]", "0",
+           "FORMAT: illegal modifier in ~;, POS: \"~[a~@;<--b~]\", ARGS: (#f \"~[a~@;b~]\" 0)\n"},
+          // A nested ~@; is found only when its clause runs, marked in that clause.
+          {"~[~0[a~@;b~]~]", "0",
+           "FORMAT: illegal modifier in ~;, POS: \"~0[a~@;<--b~]\", ARGS: (#f \"~[~0[a~@;b~]~]\" 0)\n"},
+          {"~[a~:]", "0", "FORMAT: no modifier allowed in ~], POS: \"~[a~:]<--\", ARGS: (#f \"~[a~:]\" 0)\n"},
+          {"~[~[a~:]~]", "0",
+           "FORMAT: no modifier allowed in ~], POS: \"~[~[a~:]<--~]\", ARGS: (#f \"~[~[a~:]~]\" 0)\n"},
+          {"~[a~2]", "0",
+           "FORMAT: no parameter allowed in ~], POS: \"~[a~2]<--\", ARGS: (#f \"~[a~2]\" 0)\n"},
+          // The selector is checked at the closing directive.
+          {"~[a~;b~]", "x",
+           "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" x)\n"},
+          {"~[a~;b~]", "-1",
+           "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" -1)\n"},
+          {"~[a~;b~]", "2.5",
+           "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" 2.5)\n"},
+          {"~:[a~]", "1", "FORMAT: no second clause in ~:[, POS: \"~:[a~]<--\", ARGS: (#f \"~:[a~]\" 1)\n"},
+          {"~:[a~:;b~]", "1",
+           "FORMAT: no second clause in ~:[, POS: \"~:[a~:;b~]<--\", ARGS: (#f \"~:[a~:;b~]\" 1)\n"},
+          // A ~; inside an iteration body ends the clause; the clause's own text is marked.
+          {"~1[~{~a~;~a~}~]", "x",
+           "FORMAT: missing ~{, POS: \"~a~}<--\", ARGS: (#f \"~1[~{~a~;~a~}~]\" x)\n"},
+      });
 }
 
 }  // namespace

@@ -114,11 +114,12 @@ TEST(Iteration, EscapeInsideBodies) {
                          // with no argument left, ends the top run.
                          {"a~@{~{~^~}~}b", "", "a"},
                      });
-  expect_diagnostics(rt, {
-                             // The ~0^ ends the top run while the body is collected.
-                             {"~{~0^~}", "(1)", "FORMAT: 1 superfluous argument, ARGS: (#f \"~{~0^~}\" (1))\n"},
-                             {"~{~a", "(1)", "FORMAT: 1 superfluous argument, ARGS: (#f \"~{~a\" (1))\n"},
-                         });
+  expect_diagnostics(rt,
+                     {
+                         // The ~0^ ends the top run while the body is collected.
+                         {"~{~0^~}", "(1)", "FORMAT: 1 superfluous argument, ARGS: (#f \"~{~0^~}\" (1))\n"},
+                         {"~{~a", "(1)", "FORMAT: 1 superfluous argument, ARGS: (#f \"~{~a\" (1))\n"},
+                     });
 }
 
 TEST(Iteration, EscapeDisablesTheCaseConversion) {
@@ -129,29 +130,35 @@ TEST(Iteration, EscapeDisablesTheCaseConversion) {
 TEST(Iteration, Errors) {
   Runtime rt;
   expect_diagnostics(
-      rt, {
-              {"~}", "", "FORMAT: missing ~{, POS: \"~}<--\", ARGS: (#f \"~}\")\n"},
-              {"~{~a~@}", "(1)", "FORMAT: illegal modifier, POS: \"~{~a~@}<--\", ARGS: (#f \"~{~a~@}\" (1))\n"},
-              {"~{~a~2:@}", "(1)", "FORMAT: illegal modifier, POS: \"~{~a~2:@}<--\", ARGS: (#f \"~{~a~2:@}\" (1))\n"},
-              {"~{~a~2}", "(1)", "FORMAT: no parameters allowed in ~}, POS: \"~{~a~2}<--\", ARGS: (#f \"~{~a~2}\" (1))\n"},
-              {"~{~{~a~2}~}", "(1)",
-               "FORMAT: no parameters allowed in ~}, POS: \"~{~{~a~2}<--~}\", ARGS: (#f \"~{~{~a~2}~}\" (1))\n"},
-              {"~1,2{~a~}", "(1)",
-               "FORMAT: one positive integer parameter expected, POS: \"~1,2{<--~a~}\", ARGS: (#f \"~1,2{~a~}\" (1))\n"},
-              {"~{~a~}", "", "FORMAT: missing argument(s), ARGS: (#f \"~{~a~}\")\n"},
-              {"~{~}", "", "FORMAT: missing argument(s), ARGS: (#f \"~{~}\")\n"},
-              {"~{~a~}", "5", "FORMAT: expected a list argument, POS: \"~{~a~}<--\", ARGS: (#f \"~{~a~}\" 5)\n"},
-              {"~{~a~}", "(1 . 2)",
-               "FORMAT: expected a list argument, POS: \"~{~a~}<--\", ARGS: (#f \"~{~a~}\" (1 . 2))\n"},
-              {"~:{~a~}", "(1)",
-               "FORMAT: expected a list of lists argument, POS: \"~:{~a~}<--\", ARGS: (#f \"~:{~a~}\" (1))\n"},
-              {"~:{~a~}", "((1) 2)",
-               "FORMAT: expected a list of lists argument, POS: \"~:{~a~}<--\", ARGS: (#f \"~:{~a~}\" ((1) 2))\n"},
-              {"~:@{~a~}", "1", "FORMAT: expected list arguments, POS: \"~:@{~a~}<--\", ARGS: (#f \"~:@{~a~}\" 1)\n"},
-              {"~1,2,3,4^", "", "FORMAT: too much parameters, POS: \"~1,2,3,4^<--\", ARGS: (#f \"~1,2,3,4^\")\n"},
-              {"~,3^", "", "FORMAT: ~^ expects numeric parameters, POS: \"~,3^<--\", ARGS: (#f \"~,3^\")\n"},
-              {"~v^", "x", "FORMAT: ~^ expects numeric parameters, POS: \"~v^<--\", ARGS: (#f \"~v^\" x)\n"},
-          });
+      rt,
+      {
+          {"~}", "", "FORMAT: missing ~{, POS: \"~}<--\", ARGS: (#f \"~}\")\n"},
+          {"~{~a~@}", "(1)", "FORMAT: illegal modifier, POS: \"~{~a~@}<--\", ARGS: (#f \"~{~a~@}\" (1))\n"},
+          {"~{~a~2:@}", "(1)",
+           "FORMAT: illegal modifier, POS: \"~{~a~2:@}<--\", ARGS: (#f \"~{~a~2:@}\" (1))\n"},
+          {"~{~a~2}", "(1)",
+           "FORMAT: no parameters allowed in ~}, POS: \"~{~a~2}<--\", ARGS: (#f \"~{~a~2}\" (1))\n"},
+          {"~{~{~a~2}~}", "(1)",
+           "FORMAT: no parameters allowed in ~}, POS: \"~{~{~a~2}<--~}\", ARGS: (#f \"~{~{~a~2}~}\" (1))\n"},
+          {"~1,2{~a~}", "(1)",
+           "FORMAT: one positive integer parameter expected, POS: \"~1,2{<--~a~}\", ARGS: (#f \"~1,2{~a~}\" "
+           "(1))\n"},
+          {"~{~a~}", "", "FORMAT: missing argument(s), ARGS: (#f \"~{~a~}\")\n"},
+          {"~{~}", "", "FORMAT: missing argument(s), ARGS: (#f \"~{~}\")\n"},
+          {"~{~a~}", "5", "FORMAT: expected a list argument, POS: \"~{~a~}<--\", ARGS: (#f \"~{~a~}\" 5)\n"},
+          {"~{~a~}", "(1 . 2)",
+           "FORMAT: expected a list argument, POS: \"~{~a~}<--\", ARGS: (#f \"~{~a~}\" (1 . 2))\n"},
+          {"~:{~a~}", "(1)",
+           "FORMAT: expected a list of lists argument, POS: \"~:{~a~}<--\", ARGS: (#f \"~:{~a~}\" (1))\n"},
+          {"~:{~a~}", "((1) 2)",
+           "FORMAT: expected a list of lists argument, POS: \"~:{~a~}<--\", ARGS: (#f \"~:{~a~}\" ((1) "
+           "2))\n"},
+          {"~:@{~a~}", "1",
+           "FORMAT: expected list arguments, POS: \"~:@{~a~}<--\", ARGS: (#f \"~:@{~a~}\" 1)\n"},
+          {"~1,2,3,4^", "", "FORMAT: too much parameters, POS: \"~1,2,3,4^<--\", ARGS: (#f \"~1,2,3,4^\")\n"},
+          {"~,3^", "", "FORMAT: ~^ expects numeric parameters, POS: \"~,3^<--\", ARGS: (#f \"~,3^\")\n"},
+          {"~v^", "x", "FORMAT: ~^ expects numeric parameters, POS: \"~v^<--\", ARGS: (#f \"~v^\" x)\n"},
+      });
 }
 
 TEST(Iteration, BodyFromANonStringArgumentIsAHostError) {
@@ -209,10 +216,18 @@ std::string repeated(const char* piece, int times) {
 
 TEST(Nesting, AtAndPastTheLimit) {
   const NestingCase cases[] = {
-      {"clauses", [](int d) { return std::pair{repeated("~0[", d - 1) + "x" + repeated("~]", d - 1), std::string()}; }},
+      {"clauses",
+       [](int d) {
+         return std::pair{repeated("~0[", d - 1) + "x" + repeated("~]", d - 1), std::string()};
+       }},
       {"passes",
-       [](int d) { return std::pair{repeated("~1@{", d - 1) + "x" + repeated("~}", d - 1) + "~*", std::string("1")}; }},
-      {"indirect strings", [](int d) { return std::pair{std::string("~@?"), repeated("\"~@?\" ", d - 2) + "\"x\""}; }},
+       [](int d) {
+         return std::pair{repeated("~1@{", d - 1) + "x" + repeated("~}", d - 1) + "~*", std::string("1")};
+       }},
+      {"indirect strings",
+       [](int d) {
+         return std::pair{std::string("~@?"), repeated("\"~@?\" ", d - 2) + "\"x\""};
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -246,7 +261,8 @@ TEST(Iteration, PassesGoThroughTheBindingOfFormatWork) {
          }));
   Outcome o = run_format(rt, "~{ab~}", "(1 2 3)");
   EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-  EXPECT_EQ(seen, (std::vector<std::string>{"\"~{ab~}\" ((1 2 3))", "\"ab\" (1 2 3)", "\"ab\" (2 3)", "\"ab\" (3)"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"\"~{ab~}\" ((1 2 3))", "\"ab\" (1 2 3)", "\"ab\" (2 3)",
+                                            "\"ab\" (3)"}));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ std::vector<Value> read_all(std::string_view text) {
   return items;
 }
 
-Outcome run_format(Runtime& rt, std::string_view control, std::string_view args_data, const Value& destination) {
+Outcome run_format(Runtime& rt, std::string_view control, std::string_view args_data,
+                   const Value& destination) {
   Value saved_error = rt.current_error_port();
   Value err = open_output_string();
   rt.set_current_error_port(err);
