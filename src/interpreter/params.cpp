@@ -21,6 +21,16 @@ Next append_parameter(Run& r, Value v) {
 }  // namespace
 
 Value numeric_parameter_value(const detail::String& text, std::size_t from, std::size_t to) {
+  // The usual parameter, a sign and a few ASCII digits, is read in place.
+  std::size_t i = from;
+  bool negative = false;
+  if (i < to && (text.at(i) == U'+' || text.at(i) == U'-')) negative = text.at(i++) == U'-';
+  if (i < to && to - i <= 18) {
+    std::int64_t n = 0;
+    std::size_t k = i;
+    for (; k < to && text.at(k) >= U'0' && text.at(k) <= U'9'; ++k) n = n * 10 + (text.at(k) - U'0');
+    if (k == to) return Value::fixnum(negative ? -n : n);
+  }
   std::string digits;
   for (std::size_t i = from; i < to; ++i) {
     char32_t c = text.at(i);

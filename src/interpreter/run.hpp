@@ -51,6 +51,36 @@ class Params {
   std::size_t size_ = 0;
 };
 
+// The clause texts of a conditional: a few inline, more on the heap, so an
+// ordinary conditional costs no allocation per run.
+class ClauseList {
+ public:
+  std::size_t size() const noexcept { return size_; }
+  const TextSpan& operator[](std::size_t i) const noexcept {
+    return i < k_inline ? inline_[i] : more_[i - k_inline];
+  }
+  const TextSpan& front() const noexcept { return inline_[0]; }
+  void push_back(TextSpan t) {
+    if (size_ < k_inline) {
+      inline_[size_] = std::move(t);
+    } else {
+      more_.push_back(std::move(t));
+    }
+    ++size_;
+  }
+  void clear() noexcept {
+    for (std::size_t i = 0; i < size_ && i < k_inline; ++i) inline_[i] = TextSpan();
+    more_.clear();
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t k_inline = 4;
+  std::array<TextSpan, k_inline> inline_;
+  std::vector<TextSpan> more_;
+  std::size_t size_ = 0;
+};
+
 enum class Next : unsigned char { text, directive, stop };
 
 class Run;
@@ -86,7 +116,7 @@ class Run {
   bool param_filled = false;
   int cond_depth = 0;
   std::size_t clause_start = 0;
-  std::vector<TextSpan> clauses;
+  ClauseList clauses;
   bool default_marked = false;
   TextSpan default_clause;
   CondType cond_type = CondType::none;
