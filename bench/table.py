@@ -33,7 +33,9 @@ def load_runs(path):
             singles.setdefault(name, (seconds, b))
     runs = dict(singles)
     runs.update(medians)
-    return data.get("context", {}), runs, errors
+    context = dict(data.get("context", {}))
+    context["medians"] = bool(medians)
+    return context, runs, errors
 
 
 def error_text(message):
@@ -87,7 +89,7 @@ def main():
           f"{context.get('num_cpus', '?')} cpus at {context.get('mhz_per_cpu', '?')} MHz, "
           f"load average {' '.join(f'{x:.2f}' for x in context.get('load_avg', []))}")
     print(f"  benchmark library build: {context.get('library_build_type', '?')}; "
-          f"times are medians of the repetitions, wall clock")
+          f"times are {'medians of the repetitions' if context['medians'] else 'single runs'}, wall clock")
     for note in args.note:
         print(f"  {note}")
     print()
