@@ -113,6 +113,10 @@ void out_latin1(Module& m, std::string_view bytes) {
 }
 
 void out_repeated(Module& m, char32_t c, std::size_t count) {
+  if (String* out = direct_buffer(m)) {
+    out->append_repeated(c, count);
+    return;
+  }
   String piece;
   piece.append_repeated(c, count);
   if (m.holds_builtin(Global::out_str)) {
@@ -125,6 +129,10 @@ void out_repeated(Module& m, char32_t c, std::size_t count) {
 void out_char(Module& m, char32_t c) {
   if (!m.holds_builtin(Global::out_char)) {
     m.apply(m.global(Global::out_char), {Value::character(c)});
+    return;
+  }
+  if (String* out = direct_buffer(m)) {
+    out->push_back(c);
     return;
   }
   String piece;
