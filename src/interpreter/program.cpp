@@ -100,10 +100,12 @@ const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
   if (eq(e.owner, text.owner) && e.from == text.from && e.length == text.length && e.version == version) {
     if (!e.seen) {
       e.seen = true;
+      evict(e);
       e.program = compile_program(text);
     }
     return e.program.get();
   }
+  evict(e);
   e.owner = text.owner;
   e.from = text.from;
   e.length = text.length;
@@ -113,7 +115,26 @@ const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
   return e.program.get();
 }
 
+void ProgramCache::evict(Entry& e) {
+  std::erase_if(retired_, [](const std::unique_ptr<Program>& p) { return p->active == 0; });
+  if (e.program && e.program->active > 0) retired_.push_back(std::move(e.program));
+  e.program.reset();
+}
+
+namespace {
+
+struct ActiveProgram {
+  const Program& program;
+  explicit ActiveProgram(const Program& p) : program(p) { ++program.active; }
+  ~ActiveProgram() { --program.active; }
+  ActiveProgram(const ActiveProgram&) = delete;
+  ActiveProgram& operator=(const ActiveProgram&) = delete;
+};
+
+}  // namespace
+
 std::size_t execute_program(Run& run, const Program& program) {
+  ActiveProgram in_use(program);
   const String& control = run.control;
   for (const Program::Op& op : program.ops) {
     // A program's own code changed the text in place: interpret the rest.

@@ -34,6 +34,9 @@ struct Program {
   std::vector<Op> ops;
   std::vector<Value> params;
   std::uint32_t version = 0;  // of the control string when compiled
+  // Runs executing this program right now. A handler may run nested texts
+  // that evict it from the cache; it is freed only once no run uses it.
+  mutable int active = 0;
 };
 
 // The compiled form of `text`, or null when it does not qualify.
@@ -65,6 +68,10 @@ class ProgramCache {
   static constexpr std::size_t k_max_length = 64 * 1024;
   std::array<Entry, k_entries> entries_;
   Entry* last_ = nullptr;
+  // Evicted programs that a run was still executing.
+  std::vector<std::unique_ptr<Program>> retired_;
+
+  void evict(Entry& e);
 };
 
 // Runs a compiled program as the run `run` (entered already).
