@@ -139,6 +139,47 @@ class Reader {
     }
   }
 
+  // Breaks the cycles of commented-out data that the result does not hold,
+  // so that they are freed.
+  void release_discarded(const Value& result) {
+    if (discarded_.empty()) return;
+    auto walk = [](std::vector<detail::Object*> todo, std::unordered_set<detail::Object*>& seen,
+                   const std::unordered_set<detail::Object*>* skip) {
+      while (!todo.empty()) {
+        detail::Object* o = todo.back();
+        todo.pop_back();
+        if ((skip != nullptr && skip->count(o) != 0) || !seen.insert(o).second) continue;
+        auto note = [&](const Value& v) {
+          if (v.is_pair() || v.is_vector()) todo.push_back(v.object());
+        };
+        if (o->kind == detail::ObjectKind::pair) {
+          note(static_cast<detail::Pair*>(o)->car);
+          note(static_cast<detail::Pair*>(o)->cdr);
+        } else {
+          for (const Value& item : static_cast<detail::Vector*>(o)->items) note(item);
+        }
+      }
+    };
+    std::unordered_set<detail::Object*> kept;
+    if (result.is_pair() || result.is_vector()) walk({result.object()}, kept, nullptr);
+    std::vector<detail::Object*> roots;
+    for (const Value& d : discarded_) roots.push_back(d.object());
+    std::unordered_set<detail::Object*> dropped;
+    walk(std::move(roots), dropped, &kept);
+    std::vector<Value> hold;
+    hold.reserve(dropped.size());
+    for (detail::Object* o : dropped) hold.push_back(Value::share(o));
+    for (Value& v : hold) {
+      if (v.is_pair()) {
+        detail::as<detail::Pair>(v)->car = Value::null();
+        detail::as<detail::Pair>(v)->cdr = Value::null();
+      } else {
+        detail::as<detail::Vector>(v)->items.clear();
+      }
+    }
+    discarded_.clear();
+  }
+
   Value read_datum() {
     Value result;
     bool have_result = false;
@@ -360,7 +401,12 @@ class Reader {
           v = cons(std::move(f.head), cons(std::move(v), Value::null()));
           pop();
           break;
-        case FrameKind::datum_comment: pop(); return false;
+        case FrameKind::datum_comment:
+          // A commented-out datum may hold a cycle made with labels; it is
+          // taken apart at the end, where it is known what the result keeps.
+          if (!labels_.empty() && (v.is_pair() || v.is_vector())) discarded_.push_back(std::move(v));
+          pop();
+          return false;
         case FrameKind::label:
           complete_label(f, v);
           pop();
@@ -612,6 +658,7 @@ class Reader {
   std::vector<Frame> stack_;
   std::size_t depth_ = 0;  // open constructs, counting each list of a run
   std::unordered_map<std::uint64_t, Label> labels_;
+  std::vector<Value> discarded_;  // commented-out data that may hold cycles
 };
 
 }  // namespace
@@ -619,7 +666,9 @@ class Reader {
 Value read(std::string_view text) {
   Reader reader(text);
   try {
-    return reader.read_datum();
+    Value result = reader.read_datum();
+    reader.release_discarded(result);
+    return result;
   } catch (const Error&) {
     reader.dismantle();
     throw;
