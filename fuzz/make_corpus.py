@@ -5,8 +5,8 @@ format/: the control strings and argument data of the test tables, one
 input per case: the control string on the first line, then one datum per
 line. read/ and round_trip/: the hand-written data below and the argument
 data of the tests, one datum per file. call/: the calls below. Files are
-named by the SHA-1 of their content; a run replaces these four directories
-and leaves regressions/ alone.
+named by the SHA-1 of their content; a run replaces those files and leaves
+every other file, and regressions/, alone.
 
     python3 fuzz/make_corpus.py
 """
@@ -175,9 +175,11 @@ def spread(items, count):
 
 
 def clear(directory):
+    """Removes the seeds an earlier run wrote; files named otherwise stay."""
     directory.mkdir(parents=True, exist_ok=True)
     for old in directory.iterdir():
-        old.unlink()
+        if re.fullmatch(r"[0-9a-f]{40}", old.name):
+            old.unlink()
 
 
 def write(directory, content):
