@@ -1,6 +1,9 @@
 #include "core/limits.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/module.hpp"
 #include "support/test_support.hpp"
@@ -76,6 +79,41 @@ TEST(Limits, HooksThatCallEachOtherWithoutEndGetAClearError) {
   }
   rt.set("format:out-str", saved);
   EXPECT_EQ(rt.format("still ~a", {integer(1)}), "still 1");
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
+
+namespace tildefmt::testing {
+namespace {
+
+// In a child process with its address space capped, a request within the
+// formatter's limits that memory cannot satisfy is a host error, and the
+// Runtime goes on working.
+TEST(Limits, MemoryExhaustionIsAHostErrorAndTheRuntimeStaysUsable) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the cap allows";
+#endif
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit cap{std::size_t{256} << 20, std::size_t{256} << 20};
+    setrlimit(RLIMIT_AS, &cap);
+    Runtime rt;
+    int status = 3;
+    try {
+      rt.format("~v~", {integer(std::int64_t{1} << 29)});
+      status = 4;  // the allocation should not have succeeded
+    } catch (const Error& e) {
+      status = std::string(e.what()).rfind("out of memory", 0) == 0 ? 0 : 5;
+    }
+    if (status == 0 && rt.format("~a", {integer(7)}) != "7") status = 6;
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
