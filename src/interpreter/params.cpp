@@ -22,12 +22,14 @@ Next append_parameter(Run& r, Value v) {
 
 Value numeric_parameter_value(const detail::String& text, std::size_t from, std::size_t to) {
   // The usual parameter, a sign and a few ASCII digits, is read in place.
-  std::size_t i = from;
+  std::size_t first_digit = from;
   bool negative = false;
-  if (i < to && (text.at(i) == U'+' || text.at(i) == U'-')) negative = text.at(i++) == U'-';
-  if (i < to && to - i <= 18) {
+  if (first_digit < to && (text.at(first_digit) == U'+' || text.at(first_digit) == U'-')) {
+    negative = text.at(first_digit++) == U'-';
+  }
+  if (first_digit < to && to - first_digit <= 18) {
     std::int64_t n = 0;
-    std::size_t k = i;
+    std::size_t k = first_digit;
     for (; k < to && text.at(k) >= U'0' && text.at(k) <= U'9'; ++k) n = n * 10 + (text.at(k) - U'0');
     if (k == to) return Value::fixnum(negative ? -n : n);
   }
