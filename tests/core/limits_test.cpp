@@ -118,3 +118,37 @@ TEST(Limits, MemoryExhaustionIsAHostErrorAndTheRuntimeStaysUsable) {
 
 }  // namespace
 }  // namespace tildefmt::testing
+
+namespace tildefmt::testing {
+namespace {
+
+TEST(Limits, NestedApplicationsAtAndPastTheLimit) {
+  Runtime rt;
+  Value down;
+  // Each level applies the procedure once more, n levels below the first.
+  down = procedure("down", [&](std::span<const Value> a) {
+    std::int64_t n = a[0].fixnum_value();
+    return n == 0 ? Value::fixnum(0) : rt.apply(down, {integer(n - 1)});
+  });
+  EXPECT_TRUE(eq(rt.apply(down, {integer(limits::k_max_apply_depth - 1)}), Value::fixnum(0)));
+  try {
+    rt.apply(down, {integer(limits::k_max_apply_depth)});
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "apply: too many nested procedure calls");
+  }
+  down = Value();
+}
+
+TEST(Limits, RepeatCountAtTheStringLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a gigabyte under a sanitizer is slow; the release build checks it";
+#endif
+  Runtime rt;
+  Value s = rt.call("format", {Value::boolean(false), make_string("~v~"),
+                               integer(static_cast<std::int64_t>(limits::k_max_string_length))});
+  EXPECT_EQ(string_length(s), limits::k_max_string_length);
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
