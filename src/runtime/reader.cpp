@@ -126,9 +126,16 @@ class Reader {
         for (const Value& item : static_cast<detail::Vector*>(o)->items) note(item);
       }
     }
+    empty_containers(seen);
+  }
+
+  // Empties every listed pair and vector, which breaks the cycles among
+  // them. They are held while they are emptied, since emptying one may free
+  // another still listed.
+  static void empty_containers(const std::unordered_set<detail::Object*>& objects) {
     std::vector<Value> keep;
-    keep.reserve(seen.size());
-    for (detail::Object* o : seen) keep.push_back(Value::share(o));
+    keep.reserve(objects.size());
+    for (detail::Object* o : objects) keep.push_back(Value::share(o));
     for (Value& v : keep) {
       if (v.is_pair()) {
         detail::as<detail::Pair>(v)->car = Value::null();
@@ -166,17 +173,7 @@ class Reader {
     for (const Value& d : discarded_) roots.push_back(d.object());
     std::unordered_set<detail::Object*> dropped;
     walk(std::move(roots), dropped, &kept);
-    std::vector<Value> hold;
-    hold.reserve(dropped.size());
-    for (detail::Object* o : dropped) hold.push_back(Value::share(o));
-    for (Value& v : hold) {
-      if (v.is_pair()) {
-        detail::as<detail::Pair>(v)->car = Value::null();
-        detail::as<detail::Pair>(v)->cdr = Value::null();
-      } else {
-        detail::as<detail::Vector>(v)->items.clear();
-      }
-    }
+    empty_containers(dropped);
     discarded_.clear();
   }
 
