@@ -12,31 +12,7 @@
 namespace tildefmt::testing {
 namespace {
 
-struct Case {
-  const char* control;
-  const char* args;
-  std::string expected;  // the output, or the exact diagnostic
-};
-
-void expect_outputs(Runtime& rt, const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-    EXPECT_EQ(o.diagnostic, "");
-  }
-}
-
-void expect_diagnostics(Runtime& rt, const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, "format: error in argument parsing");
-    EXPECT_EQ(o.diagnostic, c.expected);
-  }
-}
+using Case = FormatCase;
 
 TEST(Iteration, FourKindsOfPasses) {
   Runtime rt;

@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <gtest/gtest.h>
+
 namespace tildefmt::testing {
 
 std::vector<Value> read_all(std::string_view text) {
@@ -29,6 +31,26 @@ Outcome run_format(Runtime& rt, std::string_view control, std::string_view args_
   o.diagnostic = get_output_string(err);
   rt.set_current_error_port(saved_error);
   return o;
+}
+
+void expect_outputs(Runtime& rt, const std::vector<FormatCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
+    EXPECT_EQ(o.output, c.expected);
+    EXPECT_EQ(o.diagnostic, "");
+  }
+}
+
+void expect_diagnostics(Runtime& rt, const std::vector<FormatCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, "format: error in argument parsing");
+    EXPECT_EQ(o.diagnostic, c.expected);
+  }
 }
 
 std::string diagnostic_line(std::string_view message, std::string_view args_text) {

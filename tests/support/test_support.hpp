@@ -24,6 +24,20 @@ struct Outcome {
 Outcome run_format(Runtime& rt, std::string_view control, std::string_view args_data = "",
                    const Value& destination = Value::boolean(false));
 
+// One call of a table: control string, arguments as data, and the expected
+// output (in the output tables) or the exact diagnostic line (in the error
+// tables).
+struct FormatCase {
+  const char* control;
+  const char* args;
+  std::string expected;
+};
+
+// Each call succeeds with its expected output and writes no diagnostic.
+void expect_outputs(Runtime& rt, const std::vector<FormatCase>& cases);
+// Each call fails with the host error after writing its expected diagnostic.
+void expect_diagnostics(Runtime& rt, const std::vector<FormatCase>& cases);
+
 // The data of `text` as a vector: each datum read in turn.
 std::vector<Value> read_all(std::string_view text);
 
