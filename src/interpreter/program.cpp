@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/module.hpp"
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
 #include "runtime/chars.hpp"
@@ -15,14 +16,41 @@ using detail::String;
 // Directives whose handler depends on nothing of the scan but the position,
 // modifier and parameters it hands over.
 bool compilable(char32_t c) {
-  static constexpr std::u32string_view k_directives = U"ASCPY!%&|_~TDBOXR$EFG*^?K()";
+  static constexpr std::u32string_view k_directives = U"ASCPY!%&|_~TDBOXR$EFG*^?K()[;]{}";
   return k_directives.find(c) != std::u32string_view::npos;
 }
 
 bool starts_number(char32_t c) { return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-'; }
 
+// The characters a directive may go on with while a clause or body is
+// collected, with `format:parameter-characters` at its load-time value.
+bool recognised_while_collecting(char32_t c, bool in_clause, bool in_body) {
+  static constexpr std::u32string_view k_parameters = U"0123456789-+v#'";
+  if (k_parameters.find(c) != std::u32string_view::npos) return true;
+  return (!in_clause || std::u32string_view(U"[];:@^").find(c) != std::u32string_view::npos) &&
+         (!in_body || std::u32string_view(U"{}:@^").find(c) != std::u32string_view::npos);
+}
+
 }  // namespace
 
+bool default_parameter_characters(const Module& m) {
+  static constexpr std::u32string_view k_parameters = U"0123456789-+v#'";
+  const Value* p = &m.global(Global::parameter_characters);
+  for (char32_t c : k_parameters) {
+    if (!p->is_pair()) return false;
+    const auto* pair = detail::as<detail::Pair>(*p);
+    if (!pair->car.is_char() || pair->car.char_value() != c) return false;
+    p = &pair->cdr;
+  }
+  return p->is_null();
+}
+
+// The scan of the text, followed without running it: the depths of the
+// conditionals and iterations being collected are known from the text
+// alone, so the directives the interpreter would dispatch, and the literal
+// text it would write, can be listed in order. Handlers with an effect on
+// the scan that only the arguments decide (`v`, `#`, and `~^` while a clause
+// or body is collected) make the text one to interpret.
 std::unique_ptr<Program> compile_program(const TextSpan& text) {
   const String& s = text.string();
   const std::size_t base = text.from;
@@ -30,12 +58,16 @@ std::unique_ptr<Program> compile_program(const TextSpan& text) {
   auto at = [&](std::size_t i) { return s.at(base + i); };
   auto program = std::make_unique<Program>();
   program->version = s.version;
+  int cond_depth = 0;
+  int iter_depth = 0;
   std::size_t i = 0;
   while (true) {
     std::size_t start = i;
     while (i < length && at(i) != U'~') ++i;
-    if (i > start)
+    bool collecting = cond_depth > 0 || iter_depth > 0;
+    if (i > start && !collecting) {
       program->ops.push_back({Program::Op::Kind::literal, Modifier::none, nullptr, start, i - start});
+    }
     if (i >= length) return program;
     std::size_t tilde = i++;
     Modifier modifier = Modifier::none;
@@ -47,7 +79,15 @@ std::unique_ptr<Program> compile_program(const TextSpan& text) {
         program->ops.push_back({Program::Op::Kind::trailing_tilde, Modifier::none, nullptr, tilde});
         return program;
       }
-      char32_t c = char_upcase(at(i++));
+      char32_t raw = at(i);
+      // A directive that cannot go on while collecting is dropped; its
+      // character is read again as text.
+      if (collecting && !recognised_while_collecting(raw, cond_depth > 0, iter_depth > 0)) {
+        program->params.resize(first);
+        break;
+      }
+      ++i;
+      char32_t c = char_upcase(raw);
       bool parameter = starts_number(c) || c == U',' || c == U'\'' || c == U'V' || c == U'#';
       if (parameter && modifier != Modifier::none) return nullptr;  // misplaced modifier
       if (starts_number(c)) {
@@ -75,9 +115,16 @@ std::unique_ptr<Program> compile_program(const TextSpan& text) {
         if (modifier == Modifier::colon_at) return nullptr;
         modifier = modifier == Modifier::colon ? Modifier::colon_at : Modifier::at;
       } else if (compilable(c)) {
+        if (c == U'^' && collecting) return nullptr;  // may end the run while collecting
+        if ((c == U']' && cond_depth == 0) || (c == U'}' && iter_depth == 0)) return nullptr;
         auto count = static_cast<std::uint32_t>(program->params.size() - first);
         program->ops.push_back(
             {Program::Op::Kind::directive, modifier, handler_for(c), tilde, 0, i, first, count});
+        program->ops.back().opens_collection = !collecting && (c == U'[' || c == U'{');
+        if (c == U'[') ++cond_depth;
+        if (c == U']') --cond_depth;
+        if (c == U'{') ++iter_depth;
+        if (c == U'}') --iter_depth;
         break;
       } else {
         return nullptr;
@@ -137,8 +184,11 @@ std::size_t execute_program(Run& run, const Program& program) {
   ActiveProgram in_use(program);
   const String& control = run.control;
   for (const Program::Op& op : program.ops) {
-    // A program's own code changed the text in place: interpret the rest.
-    if (control.version != program.version) {
+    // A program's own code changed the text in place, or the characters
+    // recognised while collecting: interpret the rest. No program code runs
+    // while a clause or body is collected, so the check at its start holds
+    // for all of it.
+    if (control.version != program.version || (op.opens_collection && !default_parameter_characters(run.m))) {
       run.pos = op.start;
       return run.scan();
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 // Control texts compiled once into a list of operations. A text qualifies
-// when reading its directives has no effect of its own: no conditionals or
-// iterations (whose collection mode reads arguments and acts while it
-// scans), no `v` or `#` parameters, no tilde-newline, and no syntax error.
+// when reading its directives has no effect of its own: no `v` or `#`
+// parameters, no `~^` while a clause or body is collected, no
+// tilde-newline, and no syntax error in reading a directive.
 // Running the operations calls the very handlers the interpreter calls, in
 // the same order, with the same position, modifier and parameters, so the
 // result is the interpreter's to the byte. Texts that do not qualify are
@@ -30,6 +30,9 @@ struct Program {
     std::size_t pos = 0;     // directive: the index just past its character
     std::uint32_t first_param = 0;
     std::uint32_t param_count = 0;
+    // Starts collecting a clause or body: the directives recognised there
+    // depend on `format:parameter-characters`.
+    bool opens_collection = false;
   };
   std::vector<Op> ops;
   std::vector<Value> params;
@@ -73,6 +76,10 @@ class ProgramCache {
 
   void evict(Entry& e);
 };
+
+// Whether `format:parameter-characters` holds the characters it is loaded
+// with, which compiled texts assume while they collect.
+bool default_parameter_characters(const Module& m);
 
 // Runs a compiled program as the run `run` (entered already).
 std::size_t execute_program(Run& run, const Program& program);
