@@ -351,8 +351,14 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
 
   Value control = string_of(control_text);
   // `~Y` writes straight to the current output port, so its text may differ
-  // between destinations and may stay written after an error.
+  // between destinations and may stay written after an error. It may also
+  // come from the arguments, as an iteration body or an indirect control
+  // string, so any y among them counts too.
   bool writes_current_output = control_text.find_first_of(U"yY") != std::u32string::npos;
+  for (const Value& a : args) {
+    if (writes_current_output) break;
+    writes_current_output = write_string(a).find_first_of("yY") != std::string::npos;
+  }
   Runtime rt;
   CallResult first;
   for (Destination where : k_destinations) {
