@@ -8,14 +8,10 @@
 namespace tildefmt::testing {
 namespace {
 
-struct Case {
-  const char* control;
-  const char* args;
-  const char* expected;
-};
+using Case = FormatCase;
 
 TEST(NumberDirectives, RenderInTheirRadix) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~D", "42", "42"},
       {"~d", "-42", "-42"},
       {"~5D", "42", "   42"},
@@ -59,7 +55,7 @@ TEST(NumberDirectives, RenderInTheirRadix) {
 }
 
 TEST(NumberDirectives, FormatterErrors) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~D", "\"abc\"", "FORMAT: argument not a number, ARGS: (#f \"~D\" \"abc\")\n"},
       {"~:@X", "x", "FORMAT: argument not a number, ARGS: (#f \"~:@X\" x)\n"},
       {"~16R", "#\\a", "FORMAT: argument not a number, ARGS: (#f \"~16R\" #\\a)\n"},
@@ -70,19 +66,13 @@ TEST(NumberDirectives, FormatterErrors) {
       {"a~:@rb", "5", "FORMAT: ~r not implemented, POS: \"a~:@r<--b\", ARGS: (#f \"a~:@rb\" 5)\n"},
   };
   Runtime rt;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, "format: error in argument parsing");
-    EXPECT_EQ(o.diagnostic, c.expected);
-  }
+  expect_diagnostics(rt, cases);
 }
 
 // A value that is not a number under ~$ ~E ~F ~G, and a radix that
 // number->string refuses, fail in the host operation with no diagnostic.
 TEST(NumberDirectives, HostErrors) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~F", "\"3.5\"", "number->string"},
       {"~$", "x", "number->string"},
       {"~,5R", "42", "number->string"},
@@ -99,7 +89,7 @@ TEST(NumberDirectives, HostErrors) {
 
 TEST(NumberDirectives, OutputOnePieceForTheCaseConversion) {
   Runtime rt;
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~:@(~X~)", "255", "FF"},
       {"~:(~16R~)", "2748", "Abc"},
       {"~:(~X~X~)", "171 205", "AbCd"},

@@ -8,11 +8,7 @@
 namespace tildefmt::testing {
 namespace {
 
-struct Case {
-  const char* control;
-  const char* args;
-  const char* expected;  // output, or the diagnostic for error cases
-};
+using Case = FormatCase;
 
 // ~A reports what reached format:obj->str-padded: the padding side, the
 // option list and the parameter list, as written.
@@ -25,7 +21,7 @@ Runtime observing_runtime() {
 }
 
 TEST(Parameters, AreReadInWrittenOrder) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~A", "x", "(#f () ())"},
       {"~5,3A", "x", "(#f () (5 3))"},
       {"~,3A", "x", "(#f () (#f 3))"},
@@ -61,7 +57,7 @@ TEST(Parameters, AreReadInWrittenOrder) {
 }
 
 TEST(Modifiers, SelectSideAndOptions) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~:A", "x", "(#f (readproof) ())"},
       {"~@A", "x", "(#t () ())"},
       {"~:@A", "x", "(#t () ())"},
@@ -81,7 +77,7 @@ TEST(Modifiers, SelectSideAndOptions) {
 }
 
 TEST(Parameters, UnfinishedDirectiveAtTheEndPrintsATilde) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"abc~", "", "abc~"},   {"abc~:", "", "abc~"}, {"abc~:@", "", "abc~"}, {"abc~,", "", "abc~"},
       {"abc~'x", "", "abc~"}, {"abc~#", "", "abc~"}, {"abc~v", "1", "abc~"},
   };
@@ -95,7 +91,7 @@ TEST(Parameters, UnfinishedDirectiveAtTheEndPrintsATilde) {
 }
 
 TEST(Parameters, Errors) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~@:A", "x", "FORMAT: illegal `:' modifier position, POS: \"~@:<--A\", ARGS: (#f \"~@:A\" x)\n"},
       {"~::A", "x", "FORMAT: illegal `:' modifier position, POS: \"~::<--A\", ARGS: (#f \"~::A\" x)\n"},
       {"~:@@A", "x", "FORMAT: double `@' modifier, POS: \"~:@@<--A\", ARGS: (#f \"~:@@A\" x)\n"},
@@ -118,17 +114,11 @@ TEST(Parameters, Errors) {
       {"~5 ", "", "FORMAT: unknown control character ` ', POS: \"~5 <--\", ARGS: (#f \"~5 \")\n"},
   };
   Runtime rt;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, "format: error in argument parsing");
-    EXPECT_EQ(o.diagnostic, c.expected);
-  }
+  expect_diagnostics(rt, cases);
 }
 
 TEST(ArgumentJump, MovesTheArgumentPosition) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~a ~:*~a", "7", "7 7"},
       {"~2*~a", "1 2 3", "3"},
       {"~*~a", "1 2", "2"},
@@ -152,7 +142,7 @@ TEST(ArgumentJump, MovesTheArgumentPosition) {
 }
 
 TEST(ArgumentJump, Errors) {
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"~:*", "", "FORMAT: missing backward argument(s), ARGS: (#f \"~:*\")\n"},
       {"~a~2:*", "1", "FORMAT: missing backward argument(s), ARGS: (#f \"~a~2:*\" 1)\n"},
       {"~3*", "1 2", "FORMAT: missing argument(s), ARGS: (#f \"~3*\" 1 2)\n"},
@@ -172,13 +162,7 @@ TEST(ArgumentJump, Errors) {
        "FORMAT: one positive integer parameter expected, POS: \"~,@*<--\", ARGS: (#f \"~,@*\" 1)\n"},
   };
   Runtime rt;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, "format: error in argument parsing");
-    EXPECT_EQ(o.diagnostic, c.expected);
-  }
+  expect_diagnostics(rt, cases);
 }
 
 }  // namespace
