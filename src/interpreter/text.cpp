@@ -113,15 +113,6 @@ Next object_directive(Run& r, bool slashify) {
   return Next::text;
 }
 
-// `integer->char` on the count of ~C. Codes too large for a char32_t are
-// refused here; `character` refuses the rest of the invalid ones.
-Value code_to_char(Run& r) {
-  std::size_t code = r.count_value();
-  if (code > 0x10FFFF)
-    throw Error("integer->char: not a valid character code: " + number_to_text(r.params[0]));
-  return character(static_cast<char32_t>(code));
-}
-
 }  // namespace
 
 Next a_directive(Run& r) { return object_directive(r, false); }
@@ -129,7 +120,7 @@ Next a_directive(Run& r) { return object_directive(r, false); }
 Next s_directive(Run& r) { return object_directive(r, true); }
 
 Next c_directive(Run& r) {
-  Value ch = r.count_param() ? code_to_char(r) : r.next_arg();
+  Value ch = r.count_param() ? code_to_char(r.params[0]) : r.next_arg();
   if (!ch.is_char()) r.positional_error(msg::c_expects_character);
   if (r.modifier == Modifier::at) {
     out_str(r.m, call_obj_to_string(r.m, ch, true, false));
