@@ -107,15 +107,24 @@ class Reader {
   // Breaks the cycles of the labelled data read so far, so that a failed
   // read frees everything it built.
   void dismantle() {
-    std::vector<detail::Object*> todo;
-    std::unordered_set<detail::Object*> seen;
+    std::vector<detail::Object*> roots;
     for (auto& [n, label] : labels_) {
-      if (label.value.is_pair() || label.value.is_vector()) todo.push_back(label.value.object());
+      if (label.value.is_pair() || label.value.is_vector()) roots.push_back(label.value.object());
     }
     // Collected first, emptied after: emptying frees objects still listed.
-    for (std::size_t i = 0; i < todo.size(); ++i) {
-      detail::Object* o = todo[i];
-      if (!seen.insert(o).second) continue;
+    std::unordered_set<detail::Object*> seen;
+    collect_containers(std::move(roots), seen, nullptr);
+    empty_containers(seen);
+  }
+
+  // Adds to `seen` every pair and vector reachable from `roots`, not
+  // entering those in `skip`.
+  static void collect_containers(std::vector<detail::Object*> todo, std::unordered_set<detail::Object*>& seen,
+                                 const std::unordered_set<detail::Object*>* skip) {
+    while (!todo.empty()) {
+      detail::Object* o = todo.back();
+      todo.pop_back();
+      if ((skip != nullptr && skip->count(o) != 0) || !seen.insert(o).second) continue;
       auto note = [&](const Value& v) {
         if (v.is_pair() || v.is_vector()) todo.push_back(v.object());
       };
@@ -126,7 +135,6 @@ class Reader {
         for (const Value& item : static_cast<detail::Vector*>(o)->items) note(item);
       }
     }
-    empty_containers(seen);
   }
 
   // Empties every listed pair and vector, which breaks the cycles among
@@ -150,29 +158,12 @@ class Reader {
   // so that they are freed.
   void release_discarded(const Value& result) {
     if (discarded_.empty()) return;
-    auto walk = [](std::vector<detail::Object*> todo, std::unordered_set<detail::Object*>& seen,
-                   const std::unordered_set<detail::Object*>* skip) {
-      while (!todo.empty()) {
-        detail::Object* o = todo.back();
-        todo.pop_back();
-        if ((skip != nullptr && skip->count(o) != 0) || !seen.insert(o).second) continue;
-        auto note = [&](const Value& v) {
-          if (v.is_pair() || v.is_vector()) todo.push_back(v.object());
-        };
-        if (o->kind == detail::ObjectKind::pair) {
-          note(static_cast<detail::Pair*>(o)->car);
-          note(static_cast<detail::Pair*>(o)->cdr);
-        } else {
-          for (const Value& item : static_cast<detail::Vector*>(o)->items) note(item);
-        }
-      }
-    };
     std::unordered_set<detail::Object*> kept;
-    if (result.is_pair() || result.is_vector()) walk({result.object()}, kept, nullptr);
+    if (result.is_pair() || result.is_vector()) collect_containers({result.object()}, kept, nullptr);
     std::vector<detail::Object*> roots;
     for (const Value& d : discarded_) roots.push_back(d.object());
     std::unordered_set<detail::Object*> dropped;
-    walk(std::move(roots), dropped, &kept);
+    collect_containers(std::move(roots), dropped, &kept);
     empty_containers(dropped);
     discarded_.clear();
   }

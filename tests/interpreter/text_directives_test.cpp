@@ -8,39 +8,8 @@
 namespace tildefmt::testing {
 namespace {
 
-constexpr const char* k_host_error = "format: error in argument parsing";
-
-struct OutputCase {
-  const char* control;
-  const char* args;
-  std::string expected;
-};
-
-void expect_outputs(Runtime& rt, const std::vector<OutputCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-    EXPECT_EQ(o.diagnostic, "");
-  }
-}
-
-struct DiagnosticCase {
-  const char* control;
-  const char* args;
-  const char* diagnostic;
-};
-
-void expect_diagnostics(Runtime& rt, const std::vector<DiagnosticCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, k_host_error);
-    EXPECT_EQ(o.diagnostic, c.diagnostic);
-  }
-}
+using OutputCase = FormatCase;
+using DiagnosticCase = FormatCase;
 
 struct HostErrorCase {
   const char* control;
