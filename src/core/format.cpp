@@ -3,6 +3,7 @@
 #include "core/builtins.hpp"
 #include "core/error.hpp"
 #include "core/messages.hpp"
+#include "interpreter/direct_plan.hpp"
 #include "interpreter/run.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"
@@ -84,6 +85,7 @@ Value run_call(Module& m, std::span<const Value> a) {
 namespace builtins {
 
 Value format_format(Module& m, Args a) {
+  if (Value result; format_directly(m, a, result)) return result;
   CallScope scope(m, a);
   try {
     return run_call(m, a);

@@ -271,6 +271,25 @@ void Module::end_call(std::uint64_t call, std::span<const Value> args) {
   (void)call;
 }
 
+void Module::finish_direct_call(std::span<const Value> args, std::uint64_t runs, Value output) {
+  std::uint64_t call = next_call_++;
+  runs_this_call = runs;
+  escape_pending_ = true;
+  pending_escape_ = call;
+  last_args_.assign(args.begin(), args.end());
+  args_pending_ = true;
+  pending_args_ = last_args_;
+  slots_[static_cast<std::size_t>(Global::destination)] = Value::boolean(false);
+  slots_[static_cast<std::size_t>(Global::flush_output)] = Value::boolean(false);
+  slots_[static_cast<std::size_t>(Global::case_conversion)] = Value::boolean(false);
+  Value& buffer = slots_[static_cast<std::size_t>(Global::output_buffer)];
+  if (detail::as<detail::String>(output)->size() == 0) {
+    buffer = empty_buffer();
+  } else {
+    buffer = std::move(output);
+  }
+}
+
 bool Module::call_is_running(std::uint64_t call) const {
   for (std::uint64_t c : running_calls_) {
     if (c == call) return true;

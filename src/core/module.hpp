@@ -85,6 +85,11 @@ class Module {
   std::uint64_t begin_call(std::span<const Value> args);
   void end_call(std::uint64_t call, std::span<const Value> args);
   bool call_is_running(std::uint64_t call) const;
+  bool call_in_progress() const noexcept { return !running_calls_.empty(); }
+  // The state a `format` call to a string leaves behind, for a call that was
+  // written without interpreter runs: `runs` is the run count it ends with,
+  // `output` its text, which becomes format:output-buffer.
+  void finish_direct_call(std::span<const Value> args, std::uint64_t runs, Value output);
   // The current value of `format:args` / `format:error-continuation`.
   Value call_args_value() const;
   Value escape_value() const;

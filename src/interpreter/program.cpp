@@ -51,7 +51,7 @@ bool default_parameter_characters(const Module& m) {
 // text it would write, can be listed in order. Handlers with an effect on
 // the scan that only the arguments decide (`v`, `#`, and `~^` while a clause
 // or body is collected) make the text one to interpret.
-std::unique_ptr<Program> compile_program(const TextSpan& text) {
+std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_collecting) {
   const String& s = text.string();
   const std::size_t base = text.from;
   const std::size_t length = text.length;
@@ -115,7 +115,8 @@ std::unique_ptr<Program> compile_program(const TextSpan& text) {
         if (modifier == Modifier::colon_at) return nullptr;
         modifier = modifier == Modifier::colon ? Modifier::colon_at : Modifier::at;
       } else if (compilable(c)) {
-        if (c == U'^' && collecting) return nullptr;  // may end the run while collecting
+        // may end the run or switch the case conversion while collecting
+        if (c == U'^' && collecting && !caret_while_collecting) return nullptr;
         if ((c == U']' && cond_depth == 0) || (c == U'}' && iter_depth == 0)) return nullptr;
         auto count = static_cast<std::uint32_t>(program->params.size() - first);
         program->ops.push_back(
@@ -133,39 +134,66 @@ std::unique_ptr<Program> compile_program(const TextSpan& text) {
   }
 }
 
+bool ProgramCache::matches(const Entry& e, const TextSpan& text) const {
+  return eq(e.owner, text.owner) && e.from == text.from && e.length == text.length &&
+         e.version == text.string().version;
+}
+
+ProgramCache::Entry& ProgramCache::slot(const TextSpan& text) {
+  std::size_t h = (text.owner.bits() >> 4) ^ (text.from * 0x9E3779B97F4A7C15ULL) ^ text.length;
+  return entries_[(h ^ (h >> 17)) % k_entries];
+}
+
 const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
   if (text.length > k_max_length || text.string().size() > k_max_length) return nullptr;
-  std::uint32_t version = text.string().version;
   // The same text again (the body of an iteration, pass after pass).
-  if (last_ != nullptr && eq(last_->owner, text.owner) && last_->from == text.from &&
-      last_->length == text.length && last_->version == version && last_->seen) {
+  if (last_ != nullptr && last_->seen && last_->compiled && matches(*last_, text))
     return last_->program.get();
-  }
-  std::size_t h = (text.owner.bits() >> 4) ^ (text.from * 0x9E3779B97F4A7C15ULL) ^ text.length;
-  Entry& e = entries_[(h ^ (h >> 17)) % k_entries];
+  Entry& e = slot(text);
   last_ = &e;
-  if (eq(e.owner, text.owner) && e.from == text.from && e.length == text.length && e.version == version) {
-    if (!e.seen) {
-      e.seen = true;
-      evict(e);
-      e.program = compile_program(text);
-    }
-    return e.program.get();
+  if (!matches(e, text)) {
+    evict(e);
+    e.owner = text.owner;
+    e.from = text.from;
+    e.length = text.length;
+    e.version = text.string().version;
+    e.seen = eagerly;
+  } else {
+    e.seen = true;
   }
-  evict(e);
-  e.owner = text.owner;
-  e.from = text.from;
-  e.length = text.length;
-  e.version = version;
-  e.seen = eagerly;
-  e.program = eagerly ? compile_program(text) : nullptr;
+  if (e.seen && !e.compiled) {
+    e.program = compile_program(text);
+    e.compiled = true;
+  }
   return e.program.get();
+}
+
+const DirectPlan* ProgramCache::find_direct(const TextSpan& text, bool eagerly) {
+  if (text.length > k_max_length || text.string().size() > k_max_length) return nullptr;
+  Entry& e = slot(text);
+  if (!matches(e, text)) {
+    if (!eagerly) return nullptr;
+    evict(e);
+    e.owner = text.owner;
+    e.from = text.from;
+    e.length = text.length;
+    e.version = text.string().version;
+  }
+  e.seen = true;
+  if (!e.planned) {
+    e.plan = compile_direct_plan(text);
+    e.planned = true;
+  }
+  return e.plan.get();
 }
 
 void ProgramCache::evict(Entry& e) {
   std::erase_if(retired_, [](const std::unique_ptr<Program>& p) { return p->active == 0; });
   if (e.program && e.program->active > 0) retired_.push_back(std::move(e.program));
   e.program.reset();
+  e.plan.reset();
+  e.compiled = false;
+  e.planned = false;
 }
 
 namespace {

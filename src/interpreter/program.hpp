@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "interpreter/direct_plan.hpp"
 #include "interpreter/run.hpp"
 
 namespace tildefmt {
@@ -42,8 +43,11 @@ struct Program {
   mutable int active = 0;
 };
 
-// The compiled form of `text`, or null when it does not qualify.
-std::unique_ptr<Program> compile_program(const TextSpan& text);
+// The compiled form of `text`, or null when it does not qualify. With
+// `caret_while_collecting` a `~^` inside a clause or body being collected is
+// listed too, for callers that know the case conversion is off and check the
+// caret's parameters and depth themselves.
+std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_collecting = false);
 
 // A small direct-mapped cache of compiled texts, one per Module. Entries
 // hold their control string, so a string's address identifies it for as long
@@ -55,6 +59,9 @@ class ProgramCache {
   // compiled the second time it is seen, so one-off control strings cost
   // nothing extra.
   const Program* find(const TextSpan& text, bool eagerly);
+  // The direct plan of a whole control string, or null. Only a string seen
+  // before (by find) is planned, unless `eagerly`.
+  const DirectPlan* find_direct(const TextSpan& text, bool eagerly);
 
  private:
   struct Entry {
@@ -63,7 +70,10 @@ class ProgramCache {
     std::size_t length = 0;
     std::uint32_t version = 0;
     bool seen = false;  // seen once before; compiled at the second sighting
+    bool compiled = false;
+    bool planned = false;
     std::unique_ptr<Program> program;
+    std::unique_ptr<DirectPlan> plan;
   };
   static constexpr std::size_t k_entries = 64;
   // Texts longer than this are interpreted: a long literal text gains
@@ -74,6 +84,8 @@ class ProgramCache {
   // Evicted programs that a run was still executing.
   std::vector<std::unique_ptr<Program>> retired_;
 
+  bool matches(const Entry& e, const TextSpan& text) const;
+  Entry& slot(const TextSpan& text);
   void evict(Entry& e);
 };
 

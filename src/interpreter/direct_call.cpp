@@ -1,0 +1,254 @@
+// `format` calls to a string written straight from a direct plan.
+
+#include <charconv>
+#include <exception>
+#include <string_view>
+
+#include "core/limits.hpp"
+#include "interpreter/arg_list.hpp"
+#include "interpreter/direct_plan.hpp"
+#include "interpreter/program.hpp"
+#include "tildefmt/error.hpp"
+
+namespace tildefmt {
+
+namespace {
+
+using detail::String;
+using Kind = DirectPlan::Op::Kind;
+
+// The arguments of one run, taken in order: the call's own, read in place,
+// or a Scheme list whose length is known.
+class ArgCursor {
+ public:
+  explicit ArgCursor(std::span<const Value> items) : items_(items.data()), left_(items.size()) {}
+  ArgCursor(const Value& list, std::size_t length) : tail_(&list), left_(length), in_list_(true) {}
+
+  std::size_t left() const noexcept { return left_; }
+  // The next argument, or null when none is left.
+  const Value* next() noexcept {
+    if (left_ == 0) return nullptr;
+    --left_;
+    if (!in_list_) return items_++;
+    const auto* pair = detail::as<detail::Pair>(*tail_);
+    tail_ = &pair->cdr;
+    return &pair->car;
+  }
+
+ private:
+  const Value* items_ = nullptr;
+  const Value* tail_ = nullptr;
+  std::size_t left_ = 0;
+  bool in_list_ = false;
+};
+
+void put_latin1(String& out, std::string_view bytes) {
+  if (!out.is_wide) {
+    out.narrow.append(bytes);
+  } else {
+    out.append_latin1(bytes);
+  }
+}
+
+void put_text(String& out, const String& text, std::size_t from, std::size_t count) {
+  if (!out.is_wide && !text.is_wide) {
+    out.narrow.append(text.narrow.data() + from, count);
+  } else {
+    out.append(text, from, count);
+  }
+}
+
+std::string_view radix_prefix(int radix) {
+  switch (radix) {
+    case 2: return "#b";
+    case 8: return "#o";
+    case 16: return "#x";
+    default: return "#d";
+  }
+}
+
+// Writes the plan's output. Every member returns false for a case the plan
+// does not write as the interpreter would; the caller then drops the output.
+class Writer {
+ public:
+  Writer(const String& control, String& out, std::uint64_t budget)
+      : control_(control), out_(out), budget_(budget) {}
+
+  std::uint64_t runs() const noexcept { return runs_; }
+
+  // One run of `plan`, as the interpreter would make it.
+  bool run(const DirectPlan& plan, ArgCursor& args) {
+    if (++runs_ > budget_) return false;
+    for (const DirectPlan::Op& op : plan.ops) {
+      switch (op.kind) {
+        case Kind::literal: put_text(out_, control_, op.from, op.length); break;
+        case Kind::object: {
+          const Value* arg = args.next();
+          if (arg == nullptr || !object(op, *arg)) return false;
+          break;
+        }
+        case Kind::integer: {
+          const Value* arg = args.next();
+          if (arg == nullptr || !arg->is_fixnum()) return false;
+          integer(op, arg->fixnum_value());
+          break;
+        }
+        case Kind::repeat: out_.append_repeated(op.ch, op.count); break;
+        case Kind::caret:
+          if (args.left() == 0) return true;
+          break;
+        case Kind::iterate:
+          if (!iterate(op, args)) return false;
+          break;
+        case Kind::choose_number:
+          if (!choose_number(op, args)) return false;
+          break;
+        case Kind::choose_if_else:
+          if (!choose_if_else(op, args)) return false;
+          break;
+      }
+    }
+    return true;
+  }
+
+ private:
+  const String& control_;
+  String& out_;
+  std::uint64_t budget_;
+  std::uint64_t runs_ = 0;
+
+  void padded(const DirectPlan::Op& op, const String& text) {
+    PadPlan plan =
+        plan_padding(text.size(), op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
+    write_padded(out_, text, plan);
+  }
+
+  bool object(const DirectPlan::Op& op, const Value& arg) {
+    if (arg.is_fixnum()) {
+      char digits[24];
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arg.fixnum_value());
+      std::string_view text(digits, static_cast<std::size_t>(end - digits));
+      if (!op.padded) {
+        put_latin1(out_, text);
+      } else {
+        String piece;
+        piece.narrow.assign(text);
+        padded(op, piece);
+      }
+      return true;
+    }
+    if (!arg.is_string() || op.slashify) return false;
+    const String& s = *detail::as<String>(arg);
+    if (!op.padded) {
+      put_text(out_, s, 0, s.size());
+    } else {
+      padded(op, s);
+    }
+    return true;
+  }
+
+  void integer(const DirectPlan::Op& op, std::int64_t n) {
+    // The radix prefix, then the digits.
+    char text[80];
+    std::size_t start = 0;
+    if (op.prefix) {
+      std::string_view prefix = radix_prefix(op.radix);
+      prefix.copy(text, prefix.size());
+      start = prefix.size();
+    }
+    auto [end, ec] = std::to_chars(text + start, text + sizeof text, n, op.radix);
+    std::string_view written(text, static_cast<std::size_t>(end - text));
+    if (!op.padded) {
+      put_latin1(out_, written);
+      return;
+    }
+    String piece;
+    piece.narrow.assign(written);
+    padded(op, piece);
+  }
+
+  bool passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
+    for (std::size_t i = 0; args.left() > 0 && i < limit; ++i) {
+      if (!run(body, args)) return false;
+    }
+    return true;
+  }
+
+  bool iterate(const DirectPlan::Op& op, ArgCursor& args) {
+    if (op.rest) return passes(*op.sub[0], args, op.count);
+    const Value* list = args.next();
+    if (list == nullptr) return false;
+    std::size_t n = proper_list_length(*list);
+    if (n == SIZE_MAX) return false;
+    ArgCursor items(*list, n);
+    return passes(*op.sub[0], items, op.count);
+  }
+
+  std::size_t clause_count(const DirectPlan::Op& op) const {
+    return op.sub.size() - (op.has_default ? 1 : 0);
+  }
+
+  bool choose_number(const DirectPlan::Op& op, ArgCursor& args) {
+    std::int64_t selector = op.selector;
+    if (!op.constant_selector) {
+      const Value* arg = args.next();
+      if (arg == nullptr || !arg->is_fixnum() || arg->fixnum_value() < 0) return false;
+      selector = arg->fixnum_value();
+    }
+    auto index = static_cast<std::uint64_t>(selector);
+    if (index < clause_count(op)) return run(*op.sub[index], args);
+    return !op.has_default || run(*op.sub.back(), args);
+  }
+
+  bool choose_if_else(const DirectPlan::Op& op, ArgCursor& args) {
+    bool truth = true;  // a count parameter is a number, never false
+    if (!op.constant_selector) {
+      const Value* arg = args.next();
+      if (arg == nullptr) return false;
+      truth = !arg->is_false();
+    }
+    std::size_t index = truth ? 1 : 0;
+    return index < clause_count(op) && run(*op.sub[index], args);
+  }
+};
+
+// The procedures a plan stands in for still hold their built-ins, and no
+// custom type can claim a value.
+bool plain_hooks(const Module& m) {
+  return m.holds_builtin(Global::out_str) && m.holds_builtin(Global::out_char) &&
+         m.holds_builtin(Global::format_work) && m.holds_builtin(Global::obj_to_str_padded) &&
+         m.holds_builtin(Global::obj_to_string) && m.holds_builtin(Global::num_to_str_padded) &&
+         m.holds_builtin(Global::pad_str) && m.global(Global::custom_types).is_null();
+}
+
+}  // namespace
+
+bool format_directly(Module& m, std::span<const Value> a, Value& result) {
+  if (!m.compiled_programs || a.size() < 2 || !a[0].is_false() || !a[1].is_string() || !plain_hooks(m)) {
+    return false;
+  }
+  const Value& control = a[1];
+  const String& text = *detail::as<String>(control);
+  const DirectPlan* plan = m.programs().find_direct(TextSpan{control, 0, text.size()}, m.compile_eagerly);
+  if (plan == nullptr || m.run_depth + plan->depth > limits::k_max_run_depth) return false;
+  if (plan->collects && !default_parameter_characters(m)) return false;
+  // The call's runs count towards the outer call's budget when it is made
+  // from within one.
+  std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
+  if (start >= m.run_budget) return false;
+  Value output = detail::new_string();
+  Writer writer(text, *detail::as<String>(output), m.run_budget - start);
+  ArgCursor args(a.subspan(2));
+  try {
+    if (!writer.run(*plan, args) || args.left() != 0) return false;
+  } catch (const Error&) {
+    return false;  // the interpreter reports it
+  } catch (const std::exception&) {
+    return false;
+  }
+  m.finish_direct_call(a, start + writer.runs(), std::move(output));
+  result = m.global(Global::output_buffer);
+  return true;
+}
+
+}  // namespace tildefmt

@@ -1,0 +1,252 @@
+#include "interpreter/direct_plan.hpp"
+
+#include <span>
+
+#include "core/limits.hpp"
+#include "interpreter/handlers.hpp"
+#include "interpreter/program.hpp"
+#include "runtime/number.hpp"
+#include "tildefmt/error.hpp"
+
+namespace tildefmt {
+
+namespace {
+
+using Kind = DirectPlan::Op::Kind;
+using POp = Program::Op;
+
+constexpr std::size_t k_default_passes = 100;
+
+// The one count parameter of a directive as the interpreter's `count-param?`
+// accepts it, limited to fixnums: anything else is left to the interpreter.
+bool constant_count(std::span<const Value> params, std::int64_t& count) {
+  if (params.size() != 1 || !params[0].is_fixnum() || params[0].fixnum_value() < 0) return false;
+  count = params[0].fixnum_value();
+  return true;
+}
+
+class Builder {
+ public:
+  Builder(const TextSpan& text, const Program& program, DirectPlan& plan)
+      : text_(text), ops_(program.ops), program_(program), plan_(plan) {}
+
+  bool build() {
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+      const POp& op = ops_[i];
+      switch (op.kind) {
+        case POp::Kind::literal: {
+          DirectPlan::Op out(Kind::literal);
+          out.from = text_.from + op.start;
+          out.length = op.length;
+          plan_.ops.push_back(std::move(out));
+          break;
+        }
+        case POp::Kind::trailing_tilde: {
+          DirectPlan::Op out(Kind::repeat);
+          out.ch = U'~';
+          out.count = 1;
+          plan_.ops.push_back(std::move(out));
+          return true;  // nothing follows it
+        }
+        case POp::Kind::directive:
+          if (!directive(i)) return false;
+          break;
+      }
+    }
+    return true;
+  }
+
+ private:
+  const TextSpan& text_;
+  const std::vector<POp>& ops_;
+  const Program& program_;
+  DirectPlan& plan_;
+
+  std::span<const Value> params(const POp& op) const {
+    return {program_.params.data() + op.first_param, op.param_count};
+  }
+
+  // A nested text as its own plan, for a clause or a body.
+  bool nested(std::size_t from, std::size_t to, DirectPlan::Op& out) {
+    auto sub = compile_direct_plan(TextSpan{text_.owner, text_.from + from, to - from});
+    if (!sub) return false;
+    if (sub->depth + 1 > plan_.depth) plan_.depth = sub->depth + 1;
+    plan_.collects = plan_.collects || sub->collects;
+    out.sub.push_back(std::move(sub));
+    return true;
+  }
+
+  bool directive(std::size_t& i) {
+    const POp& op = ops_[i];
+    Handler h = op.handler;
+    std::span<const Value> ps = params(op);
+    if (h == handlers::a_directive || h == handlers::s_directive)
+      return object(op, ps, h == handlers::s_directive);
+    if (h == handlers::d_directive) return integer(op, ps, 10);
+    if (h == handlers::b_directive) return integer(op, ps, 2);
+    if (h == handlers::o_directive) return integer(op, ps, 8);
+    if (h == handlers::x_directive) return integer(op, ps, 16);
+    if (h == handlers::newlines) return repeat(ps, U'\n');
+    if (h == handlers::spaces) return repeat(ps, U' ');
+    if (h == handlers::tildes) return repeat(ps, U'~');
+    if (h == handlers::caret) {
+      if (!ps.empty()) return false;
+      plan_.ops.emplace_back(Kind::caret);
+      return true;
+    }
+    if (h == handlers::open_brace) return iteration(i);
+    if (h == handlers::open_bracket) return conditional(i);
+    return false;
+  }
+
+  bool object(const POp& op, std::span<const Value> ps, bool slashify) {
+    DirectPlan::Op out(Kind::object);
+    out.slashify = slashify;
+    out.pad_left = op.modifier == Modifier::at || op.modifier == Modifier::colon_at;
+    if (!ps.empty()) {
+      out.padded = true;
+      try {
+        out.pad = padding_request(ps);
+      } catch (const Error&) {
+        return false;
+      }
+    }
+    plan_.ops.push_back(std::move(out));
+    return true;
+  }
+
+  // The checks and decoding of the padded fixnum path of the radix
+  // directives, made once: column width, pad character, and the character
+  // code of the third parameter, which is checked but not used.
+  bool integer(const POp& op, std::span<const Value> ps, int radix) {
+    if (op.modifier != Modifier::none && op.modifier != Modifier::at) return false;
+    DirectPlan::Op out(Kind::integer);
+    out.radix = static_cast<std::uint8_t>(radix);
+    out.prefix = op.modifier == Modifier::at;
+    out.pad_left = true;
+    if (!ps.empty() || out.prefix) {
+      out.padded = true;
+      const Value* mincol = param_at(ps, 0);
+      try {
+        out.pad.padchar = param_at(ps, 1) ? code_to_char(ps[1]) : Value::character(U' ');
+        if (param_at(ps, 2)) code_to_char(ps[2]);
+      } catch (const Error&) {
+        return false;
+      }
+      Value column = mincol ? *mincol : Value::fixnum(0);
+      if (!column.is_number()) return false;
+      out.pad.truncate = is_negative(column);
+      out.pad.width = absolute(column);
+      out.pad.minpad = Value::fixnum(0);
+    }
+    plan_.ops.push_back(std::move(out));
+    return true;
+  }
+
+  bool repeat(std::span<const Value> ps, char32_t ch) {
+    DirectPlan::Op out(Kind::repeat);
+    out.ch = ch;
+    out.count = 1;
+    if (!ps.empty()) {
+      std::int64_t n = 0;
+      if (!constant_count(ps, n) || static_cast<std::uint64_t>(n) > limits::k_max_string_length) return false;
+      out.count = static_cast<std::size_t>(n);
+    }
+    plan_.ops.push_back(std::move(out));
+    return true;
+  }
+
+  // ~{ at i, its body collected up to the matching ~}: only nested braces
+  // and carets at the outer level are dispatched while collecting.
+  bool iteration(std::size_t& i) {
+    const POp& open = ops_[i];
+    if (open.modifier != Modifier::none && open.modifier != Modifier::at) return false;
+    DirectPlan::Op out(Kind::iterate);
+    out.rest = open.modifier == Modifier::at;
+    bool limited = false;
+    if (!params(open).empty()) {
+      std::int64_t n = 0;
+      if (!constant_count(params(open), n)) return false;
+      out.count = static_cast<std::size_t>(n);
+      limited = true;
+    }
+    int depth = 1;
+    for (++i; i < ops_.size(); ++i) {
+      const POp& op = ops_[i];
+      if (op.kind != POp::Kind::directive) return false;
+      if (op.handler == handlers::open_brace) {
+        ++depth;
+      } else if (op.handler == handlers::close_brace) {
+        bool colon = op.modifier == Modifier::colon;
+        if ((op.modifier != Modifier::none && !colon) || op.param_count != 0) return false;
+        // The first closing brace met fills in a missing limit.
+        if (!limited) {
+          out.count = colon ? 1 : k_default_passes;
+          limited = true;
+        }
+        if (--depth == 0) {
+          std::size_t end = op.pos - (colon ? 3 : 2);
+          if (end == open.pos || !nested(open.pos, end, out)) return false;
+          plan_.collects = true;
+          plan_.ops.push_back(std::move(out));
+          return true;
+        }
+      } else if (op.handler != handlers::caret || depth != 1 || op.param_count != 0) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  // ~[ at i, its clauses collected up to the matching ~].
+  bool conditional(std::size_t& i) {
+    const POp& open = ops_[i];
+    DirectPlan::Op out(open.modifier == Modifier::colon ? Kind::choose_if_else : Kind::choose_number);
+    if (open.modifier != Modifier::none && open.modifier != Modifier::colon) return false;
+    if (!params(open).empty()) {
+      if (!constant_count(params(open), out.selector)) return false;
+      out.constant_selector = true;
+    }
+    int depth = 1;
+    std::size_t clause_start = open.pos;
+    for (++i; i < ops_.size(); ++i) {
+      const POp& op = ops_[i];
+      if (op.kind != POp::Kind::directive) return false;
+      if (op.handler == handlers::open_bracket) {
+        ++depth;
+      } else if (op.handler == handlers::semicolon) {
+        if (op.param_count != 0) return false;
+        if (depth > 1) continue;
+        bool colon = op.modifier == Modifier::colon;
+        if (op.modifier != Modifier::none && !colon) return false;
+        if (colon) out.has_default = true;
+        if (!nested(clause_start, op.pos - (colon ? 3 : 2), out)) return false;
+        clause_start = op.pos;
+      } else if (op.handler == handlers::close_bracket) {
+        if (op.modifier != Modifier::none || op.param_count != 0) return false;
+        if (--depth == 0) {
+          if (!nested(clause_start, op.pos - 2, out)) return false;
+          plan_.collects = true;
+          plan_.ops.push_back(std::move(out));
+          return true;
+        }
+      } else if (op.handler != handlers::caret || depth != 1 || op.param_count != 0) {
+        return false;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text) {
+  std::unique_ptr<Program> program = compile_program(text, true);
+  if (!program) return nullptr;
+  auto plan = std::make_unique<DirectPlan>();
+  Builder builder(text, *program, *plan);
+  if (!builder.build() || plan->depth > limits::k_max_run_depth) return nullptr;
+  return plan;
+}
+
+}  // namespace tildefmt

@@ -1,0 +1,72 @@
+#pragma once
+
+// A control text whose every directive can be written without running any
+// program code and without reading the module's state while it runs: plain
+// text, objects and integers with constant padding, counted newlines,
+// spaces and tildes, iterations over a list, conditionals and the escape.
+// A `format` call on such a text with its hooks at their built-ins is run
+// straight from the plan into a fresh string, with no interpreter runs at
+// all. Whatever the plan cannot write exactly as the interpreter would (an
+// argument of another type, a missing argument, a run budget exceeded) makes
+// the call start over on the interpreter, which has seen nothing of the
+// attempt: nothing observable happens before the plan succeeds.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "interpreter/run.hpp"
+#include "render/padding.hpp"
+
+namespace tildefmt {
+
+struct DirectPlan {
+  struct Op {
+    enum class Kind : unsigned char {
+      literal,        // text [from, from + length) of the control string
+      object,         // ~A / ~S of a fixnum or (display) string
+      integer,        // ~D ~B ~O ~X of a fixnum
+      repeat,         // `count` copies of `ch`
+      caret,          // ends the run when no arguments remain
+      iterate,        // ~{ ~} (rest: ~@{ ~}) over `sub[0]`
+      choose_number,  // ~[ ~; ~] with `sub` the clauses
+      choose_if_else  // ~:[ ~; ~]
+    };
+    explicit Op(Kind k) noexcept : kind(k) {}
+    Kind kind;
+    bool slashify = false;     // object: ~S
+    bool pad_left = false;     // object: the @ modifier
+    bool padded = false;       // object / integer: parameters given
+    bool prefix = false;       // integer: the @ modifier (radix prefix)
+    bool rest = false;         // iterate: over the remaining arguments
+    bool has_default = false;  // choose_number: the last clause follows ~:;
+    bool constant_selector = false;
+    std::uint8_t radix = 10;
+    char32_t ch = 0;
+    std::size_t from = 0;
+    std::size_t length = 0;
+    std::size_t count = 0;  // repeat: copies; iterate: pass limit
+    std::int64_t selector = 0;
+    // object / integer with parameters: what `format:pad-str` is handed
+    PadRequest pad;
+    std::vector<std::unique_ptr<DirectPlan>> sub;
+  };
+  std::vector<Op> ops;
+  // Nesting of the runs the interpreter would make, this one included.
+  int depth = 1;
+  // Whether a clause or body is collected, which assumes the characters
+  // `format:parameter-characters` is loaded with.
+  bool collects = false;
+};
+
+// The plan of `text`, or null when some directive of it is not one a plan
+// writes.
+std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text);
+
+// `(format #f control args...)` written from the control string's plan:
+// true with the call's result in `result`, or false, having changed nothing,
+// when the call must run on the interpreter.
+bool format_directly(Module& m, std::span<const Value> args, Value& result);
+
+}  // namespace tildefmt
