@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "core/builtins.hpp"
 #include "core/limits.hpp"
@@ -117,6 +118,7 @@ Module::Module()
       builtin_bits_(k_global_count, 0),
       current_output_(standard_output_port()),
       current_error_(standard_error_port()) {
+  programs_ = std::make_unique<ProgramCache>();
   for (std::size_t i = 0; i < k_global_count; ++i) {
     names_.emplace_back(global_name(static_cast<Global>(i)));
     index_.emplace(names_.back(), i);
@@ -130,11 +132,6 @@ Module::Module()
 }
 
 Module::~Module() = default;
-
-ProgramCache& Module::programs() {
-  if (!programs_) programs_ = std::make_unique<ProgramCache>();
-  return *programs_;
-}
 
 void Module::bind_host_procedures() {
   for (const BuiltinSpec& spec : builtins::host_procedures()) set(spec.name, builtin_procedure(spec));
@@ -238,6 +235,28 @@ detail::String& Module::output_for_append() {
     buffer = std::move(copy);
   }
   return *detail::as<detail::String>(buffer);
+}
+
+Value Module::reusable_output() {
+  // Larger buffers are not kept: a small result must not hold on to the
+  // memory of a large one.
+  constexpr std::size_t k_max_reused_capacity = 1024;
+  Value& buffer = global_slot(Global::output_buffer);
+  if (buffer.is_string()) {
+    detail::Object* o = buffer.object();
+    auto* s = detail::as<detail::String>(buffer);
+    if (!o->immortal && o->refcount == 1 && s->narrow.capacity() <= k_max_reused_capacity &&
+        s->wide.capacity() <= k_max_reused_capacity) {
+      Value reused = std::exchange(buffer, empty_buffer());
+      s->narrow.clear();
+      s->wide.clear();
+      s->is_wide = false;
+      ++s->version;
+      return reused;
+    }
+  }
+  buffer = empty_buffer();
+  return detail::new_string();
 }
 
 void Module::reset_output_buffer() { set_global(Global::output_buffer, empty_buffer()); }

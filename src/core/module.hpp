@@ -73,6 +73,10 @@ class Module {
   detail::String& output_for_append();
   // Starts a call's output: the empty string, shared until the first append.
   void reset_output_buffer();
+  // An empty string for a call's output: the last call's buffer when the
+  // buffer alone holds it (and it is small), so nobody can see it reused;
+  // a new string otherwise. The buffer is left as the empty string.
+  Value reusable_output();
 
   // Identity of the host procedure `string-copy`, which `~^` stores as the
   // case conversion.
@@ -109,7 +113,7 @@ class Module {
   // compile at once), so a whole test suite can run each way.
   bool compiled_programs = true;
   bool compile_eagerly = false;
-  ProgramCache& programs();
+  ProgramCache& programs() noexcept { return *programs_; }
   int diagnostic_depth = 0;
   // Set by the positional error reporter for the error being raised.
   std::optional<std::size_t> pending_position;

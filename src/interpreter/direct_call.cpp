@@ -7,6 +7,7 @@
 #include "core/limits.hpp"
 #include "interpreter/arg_list.hpp"
 #include "interpreter/direct_plan.hpp"
+#include "interpreter/output_sink.hpp"
 #include "interpreter/program.hpp"
 #include "tildefmt/error.hpp"
 
@@ -42,22 +43,6 @@ class ArgCursor {
   bool in_list_ = false;
 };
 
-void put_latin1(String& out, std::string_view bytes) {
-  if (!out.is_wide) {
-    out.narrow.append(bytes);
-  } else {
-    out.append_latin1(bytes);
-  }
-}
-
-void put_text(String& out, const String& text, std::size_t from, std::size_t count) {
-  if (!out.is_wide && !text.is_wide) {
-    out.narrow.append(text.narrow.data() + from, count);
-  } else {
-    out.append(text, from, count);
-  }
-}
-
 std::string_view radix_prefix(int radix) {
   switch (radix) {
     case 2: return "#b";
@@ -71,7 +56,7 @@ std::string_view radix_prefix(int radix) {
 // does not write as the interpreter would; the caller then drops the output.
 class Writer {
  public:
-  Writer(const String& control, String& out, std::uint64_t budget)
+  Writer(const String& control, OutputSink& out, std::uint64_t budget)
       : control_(control), out_(out), budget_(budget) {}
 
   std::uint64_t runs() const noexcept { return runs_; }
@@ -81,7 +66,7 @@ class Writer {
     if (++runs_ > budget_) return false;
     for (const DirectPlan::Op& op : plan.ops) {
       switch (op.kind) {
-        case Kind::literal: put_text(out_, control_, op.from, op.length); break;
+        case Kind::literal: out_.text(control_, op.from, op.length); break;
         case Kind::object: {
           const Value* arg = args.next();
           if (arg == nullptr || !object(op, *arg)) return false;
@@ -93,7 +78,7 @@ class Writer {
           integer(op, arg->fixnum_value());
           break;
         }
-        case Kind::repeat: out_.append_repeated(op.ch, op.count); break;
+        case Kind::repeat: out_.repeated(op.ch, op.count); break;
         case Kind::caret:
           if (args.left() == 0) return true;
           break;
@@ -113,41 +98,58 @@ class Writer {
 
  private:
   const String& control_;
-  String& out_;
+  OutputSink& out_;
   std::uint64_t budget_;
   std::uint64_t runs_ = 0;
 
-  void padded(const DirectPlan::Op& op, const String& text) {
+  template <typename Text>
+  void padded(const DirectPlan::Op& op, const Text& text) {
     PadPlan plan =
         plan_padding(text.size(), op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
-    write_padded(out_, text, plan);
+    out_.padded(text, plan);
   }
 
   bool object(const DirectPlan::Op& op, const Value& arg) {
     if (arg.is_fixnum()) {
-      char digits[24];
-      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arg.fixnum_value());
-      std::string_view text(digits, static_cast<std::size_t>(end - digits));
       if (!op.padded) {
-        put_latin1(out_, text);
-      } else {
-        String piece;
-        piece.narrow.assign(text);
-        padded(op, piece);
+        digits(arg.fixnum_value(), 10, {});
+        return true;
       }
+      char text[24];
+      auto [end, ec] = std::to_chars(text, text + sizeof text, arg.fixnum_value());
+      padded(op, std::string_view(text, static_cast<std::size_t>(end - text)));
       return true;
     }
     if (!arg.is_string() || op.slashify) return false;
     const String& s = *detail::as<String>(arg);
     if (!op.padded) {
-      put_text(out_, s, 0, s.size());
+      out_.text(s, 0, s.size());
     } else {
       padded(op, s);
     }
     return true;
   }
 
+  // `prefix` and the digits of `n`, written in place.
+  void digits(std::int64_t n, int radix, std::string_view prefix) {
+    constexpr std::size_t k_room = 72;
+    if (char* at = out_.reserve(k_room)) {
+      prefix.copy(at, prefix.size());
+      auto [end, ec] = std::to_chars(at + prefix.size(), at + k_room, n, radix);
+      out_.commit(end);
+      return;
+    }
+    char text[k_room];
+    prefix.copy(text, prefix.size());
+    auto [end, ec] = std::to_chars(text + prefix.size(), text + k_room, n, radix);
+    out_.bytes(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+
   void integer(const DirectPlan::Op& op, std::int64_t n) {
+    if (!op.padded) {
+      digits(n, op.radix, {});
+      return;
+    }
     // The radix prefix, then the digits.
     char text[80];
     std::size_t start = 0;
@@ -157,14 +159,7 @@ class Writer {
       start = prefix.size();
     }
     auto [end, ec] = std::to_chars(text + start, text + sizeof text, n, op.radix);
-    std::string_view written(text, static_cast<std::size_t>(end - text));
-    if (!op.padded) {
-      put_latin1(out_, written);
-      return;
-    }
-    String piece;
-    piece.narrow.assign(written);
-    padded(op, piece);
+    padded(op, std::string_view(text, static_cast<std::size_t>(end - text)));
   }
 
   bool passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
@@ -236,17 +231,20 @@ bool format_directly(Module& m, std::span<const Value> a, Value& result) {
   // from within one.
   std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
   if (start >= m.run_budget) return false;
-  Value output = detail::new_string();
-  Writer writer(text, *detail::as<String>(output), m.run_budget - start);
+  Value output = m.reusable_output();
+  std::uint64_t runs = 0;
   ArgCursor args(a.subspan(2));
   try {
+    OutputSink sink(*detail::as<String>(output));
+    Writer writer(text, sink, m.run_budget - start);
     if (!writer.run(*plan, args) || args.left() != 0) return false;
+    runs = writer.runs();
   } catch (const Error&) {
     return false;  // the interpreter reports it
   } catch (const std::exception&) {
     return false;
   }
-  m.finish_direct_call(a, start + writer.runs(), std::move(output));
+  m.finish_direct_call(a, start + runs, std::move(output));
   result = m.global(Global::output_buffer);
   return true;
 }

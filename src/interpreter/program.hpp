@@ -81,6 +81,7 @@ class ProgramCache {
   static constexpr std::size_t k_max_length = 64 * 1024;
   std::array<Entry, k_entries> entries_;
   Entry* last_ = nullptr;
+  Entry* last_planned_ = nullptr;
   // Evicted programs that a run was still executing.
   std::vector<std::unique_ptr<Program>> retired_;
 
