@@ -1,0 +1,185 @@
+// Calls written straight from a plan of the control string must be
+// indistinguishable from the interpreter's: the same text, the same errors
+// and diagnostics, and the same module state afterwards.
+
+#include <gtest/gtest.h>
+
+#include "core/module.hpp"
+#include "support/test_support.hpp"
+#include "tildefmt/tildefmt.hpp"
+
+namespace tildefmt {
+namespace {
+
+using testing::read_all;
+
+// A Runtime that interprets every text (the reference), or one that plans
+// and compiles every text the first time it sees it.
+Runtime runtime(bool planned) {
+  Runtime rt;
+  rt.module().compiled_programs = planned;
+  rt.module().compile_eagerly = planned;
+  return rt;
+}
+
+// Everything a call can be seen to do, as text.
+struct Seen {
+  std::string result;
+  std::string diagnostic;
+  std::string error;
+  std::string args;    // format:args after the call
+  std::string buffer;  // format:output-buffer after the call
+  bool result_is_buffer = false;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  return os << "result " << s.result << " | diagnostic " << s.diagnostic << " | error " << s.error
+            << " | args " << s.args << " | buffer " << s.buffer
+            << (s.result_is_buffer ? " (the result)" : "");
+}
+
+Seen call(Runtime& rt, const Value& control, const std::vector<Value>& args) {
+  Value err = open_output_string();
+  rt.set_current_error_port(err);
+  std::vector<Value> all{Value::boolean(false), control};
+  all.insert(all.end(), args.begin(), args.end());
+  Seen s;
+  Value result;
+  try {
+    result = rt.call("format", all);
+    s.result = write_string(result);
+  } catch (const Error& e) {
+    s.error = e.what();
+  }
+  s.diagnostic = get_output_string(err);
+  s.args = write_string(rt.get("format:args"));
+  Value buffer = rt.get("format:output-buffer");
+  s.buffer = write_string(buffer);
+  s.result_is_buffer = eq(result, buffer);
+  return s;
+}
+
+struct Case {
+  const char* control;
+  const char* args;
+};
+
+// Texts a plan writes, and texts or arguments it leaves to the interpreter
+// part way through (another argument type, a missing or superfluous
+// argument, an error in a clause).
+const Case k_cases[] = {
+    {"~a items~%", "42"},
+    {"~10a|~8d|~5,'0x~%", "\"name\" 1234567 255"},
+    {"~5@a|~-3a|~,,2,'*a|~3,1,0,'-@s", "\"ab\" \"abcdef\" 7 -12"},
+    {"~@d ~@x ~8,'0b ~o ~-2d", "5 255 5 8 12345"},
+    {"~3%~2~~2_|~0%|", ""},
+    {"", ""},
+    {"abc~", ""},
+    {"~{~a~^, ~}", "(1 2 3)"},
+    {"~2{~a~}", "(1 2 3)"},
+    {"~{x~}", "(1)"},
+    {"~{~a~:}", "(1 2)"},
+    {"~@{~a;~}", "1 2 3"},
+    {"~{~{~a~}|~}", "((1 2) (3) ())"},
+    {"~:[no~;yes~] ~:[no~;yes~]", "#f 0"},
+    {"~[zero~;one~:;many~]/~[zero~;one~:;many~]", "1 5"},
+    {"~[a~;b~]|~1[a~;b~]|~1:[a~;b~]", "7"},
+    {"~{~[x~;y~]~^-~}", "(0 1 0)"},
+    {"~{~:[~a~;~a!~]~^ ~}", "(#f 1 #t 2)"},
+    {"~[~a~^~a~;~]", "0 1"},
+    {"~:[a~]", "#t"},
+    {"~:[a~:;b~]", "#t"},
+    {"~[a~;b~]", "-1"},
+    {"~a", "1.5"},
+    {"~a|~a", "(1 2) #\\x"},
+    {"~s", "\"str\""},
+    {"~d", "12345678901234567890"},
+    {"~a ~a", "1"},
+    {"~a", "1 2"},
+    {"~{~a~}", "5"},
+    {"~{~a~a~}", "(1 2 3)"},
+    {"~a\u2192~a", "\"\u03bb\" 1"},
+    {"~5,,,'\u03bba|~3,'\u03bbd", "\"x\" 7"},
+    {"x~4,'\u03bbd~a", "7 \"\u03bb\""},
+    {"~-3a|~3@a", "\"\u03bb\u03bb\u03bb\u03bb\" \"\u03bb\u03bb\u03bb\u03bb\""},
+};
+
+TEST(DirectCall, MatchesTheInterpreterInResultErrorsAndState) {
+  Runtime reference = runtime(false);
+  Runtime planned = runtime(true);
+  for (const Case& c : k_cases) {
+    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    std::vector<Value> args = read_all(c.args);
+    Value control = make_string(c.control);
+    Seen expected = call(reference, control, args);
+    // The second call reuses the first one's buffer once nothing holds it.
+    EXPECT_EQ(call(planned, control, args), expected);
+    EXPECT_EQ(call(planned, control, args), expected);
+  }
+}
+
+TEST(DirectCall, ResultsKeptByTheCallerAreNeverReused) {
+  Runtime rt = runtime(true);
+  Value control = make_string("~a");
+  Value first = rt.call("format", {Value::boolean(false), control, integer(1)});
+  Value second = rt.call("format", {Value::boolean(false), control, integer(2)});
+  EXPECT_EQ(string_utf8(first), "1");
+  EXPECT_EQ(string_utf8(second), "2");
+  EXPECT_FALSE(eq(first, second));
+}
+
+// A control string changed in place is planned afresh.
+TEST(DirectCall, ControlStringChangedInPlace) {
+  Runtime rt = runtime(true);
+  Value control = make_string("a~a");
+  EXPECT_EQ(string_utf8(rt.call("format", {Value::boolean(false), control, integer(1)})), "a1");
+  rt.call("string-set!", {control, integer(0), Value::character(U'b')});
+  EXPECT_EQ(string_utf8(rt.call("format", {Value::boolean(false), control, integer(1)})), "b1");
+  rt.call("string-set!", {control, integer(1), Value::character(U'x')});
+  EXPECT_EQ(string_utf8(rt.call("format", {Value::boolean(false), control})), "bxa");
+}
+
+// Rebound hooks and a changed parameter character list send the call to
+// the interpreter, which honours them.
+TEST(DirectCall, ReboundGlobalsAreHonoured) {
+  Runtime rt = runtime(true);
+  Value control = make_string("~a-~{~a~}");
+  std::vector<Value> call_args{Value::boolean(false), control, integer(1), list({integer(2), integer(3)})};
+  EXPECT_EQ(string_utf8(rt.call("format", call_args)), "1-23");
+
+  Value pieces = make_string("");
+  rt.set("format:out-str", procedure("count", [&](std::span<const Value> a) {
+           pieces = rt.call("string-append", {pieces, a[0], make_string("|")});
+           return Value::unspecified();
+         }));
+  rt.call("format", call_args);
+  EXPECT_EQ(string_utf8(pieces), "1|-|2|3|");
+
+  Runtime fresh = runtime(true);
+  fresh.call("format", call_args);
+  // `~` followed by `a` is no directive while collecting once `a` counts as a
+  // parameter character; the interpreter decides what that means.
+  fresh.set("format:parameter-characters",
+            read("(#\\0 #\\1 #\\2 #\\3 #\\4 #\\5 #\\6 #\\7 #\\8 #\\9 #\\- #\\+ #\\v #\\# #\\' #\\a)"));
+  Runtime reference = runtime(false);
+  reference.set("format:parameter-characters", fresh.get("format:parameter-characters"));
+  EXPECT_EQ(call(fresh, control, {integer(1), list({integer(2), integer(3)})}),
+            call(reference, control, {integer(1), list({integer(2), integer(3)})}));
+}
+
+// A plan counts its runs against the call's budget like the interpreter.
+TEST(DirectCall, RunBudgetIsTheInterpretersOwn) {
+  Runtime reference = runtime(false);
+  Runtime planned = runtime(true);
+  reference.module().run_budget = 4;
+  planned.module().run_budget = 4;
+  Value control = make_string("~{~a~}");
+  for (const char* data : {"(1 2 3)", "(1 2 3 4)"}) {
+    std::vector<Value> args = read_all(data);
+    EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << data;
+  }
+}
+
+}  // namespace
+}  // namespace tildefmt
