@@ -134,6 +134,11 @@ void joined_list(std::size_t n) {
   Runtime rt = quiet_runtime();
   std::vector<Value> args = format_args(fmt::format("~{}{{~a~^, ~}}", n), {integer_list(n)});
   probe("S3_joined_list", "tildefmt", n, [&] { return format_size(rt, args); });
+  // A control string seen before is written from its plan. The first
+  // call's result, still held as the output buffer, is let go first so it
+  // does not count against the second call.
+  rt.set("format:output-buffer", make_string(""));
+  probe("S3_joined_list", "tildefmt_again", n, [&] { return format_size(rt, args); });
   std::vector<int> v = integers(n);
   probe("S3_joined_list", "fmt_join", n, [&] { return fmt::format("{}", fmt::join(v, ", ")).size(); });
 }

@@ -185,9 +185,10 @@ def main():
         targets.append([f"{scenario.split('_')[0]} linear scaling (growth <= 1.5)",
                         *verdict(scaling.get(scenario), lambda g: g <= 1.5, lambda g: f"growth {g:.2f}{note}")])
     for m in memory:
-        if m["row"] == "tildefmt":
+        if m["row"].startswith("tildefmt"):
             value = m["peak_bytes"] / m["output_bytes"] if "peak_bytes" in m and m["output_bytes"] else None
-            targets.append([f"{m['scenario'].split('_')[0]} peak heap < 3 x output at n = {fmt_n(m['n'])}",
+            call = " (repeated call)" if m["row"] != "tildefmt" else ""
+            targets.append([f"{m['scenario'].split('_')[0]} peak heap < 3 x output at n = {fmt_n(m['n'])}{call}",
                             *verdict(value, lambda r: r < 3.0, lambda r: f"{r:.2f} x output")])
     print("targets")
     print_table(["target", "verdict", "measured"], targets)

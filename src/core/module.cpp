@@ -1,5 +1,6 @@
 #include "core/module.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -295,7 +296,11 @@ void Module::finish_direct_call(std::span<const Value> args, std::uint64_t runs,
   runs_this_call = runs;
   escape_pending_ = true;
   pending_escape_ = call;
-  last_args_.assign(args.begin(), args.end());
+  // Calls often repeat their arguments; the same values need no copying.
+  if (!std::equal(args.begin(), args.end(), last_args_.begin(), last_args_.end(),
+                  [](const Value& x, const Value& y) { return x.bits() == y.bits(); })) {
+    last_args_.assign(args.begin(), args.end());
+  }
   args_pending_ = true;
   pending_args_ = last_args_;
   slots_[static_cast<std::size_t>(Global::destination)] = Value::boolean(false);

@@ -102,11 +102,28 @@ class Writer {
   std::uint64_t budget_;
   std::uint64_t runs_ = 0;
 
+  // What plan_padding decides, without its checks when the request was
+  // settled in advance.
+  PadPlan padding(const DirectPlan::Op& op, std::size_t length) const {
+    if (!op.quick_pad || (length > op.pad_width && length > limits::k_max_string_length - op.pad_minpad)) {
+      return plan_padding(length, op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
+    }
+    PadPlan plan;
+    plan.left = op.pad_left;
+    plan.padchar = op.pad_char;
+    bool fits = length <= op.pad_width;
+    if (op.pad.truncate && !fits) {
+      plan.cut = true;
+      plan.keep = op.pad_width - 1;
+    } else {
+      plan.count = fits ? op.pad_width - length : op.pad_minpad;
+    }
+    return plan;
+  }
+
   template <typename Text>
   void padded(const DirectPlan::Op& op, const Text& text) {
-    PadPlan plan =
-        plan_padding(text.size(), op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
-    out_.padded(text, plan);
+    out_.padded(text, padding(op, text.size()));
   }
 
   bool object(const DirectPlan::Op& op, const Value& arg) {
@@ -132,7 +149,7 @@ class Writer {
 
   // `prefix` and the digits of `n`, written in place.
   void digits(std::int64_t n, int radix, std::string_view prefix) {
-    constexpr std::size_t k_room = 72;
+    constexpr std::size_t k_room = 72;  // the longest fixnum in base 2, and a prefix
     if (char* at = out_.reserve(k_room)) {
       prefix.copy(at, prefix.size());
       auto [end, ec] = std::to_chars(at + prefix.size(), at + k_room, n, radix);
@@ -238,6 +255,7 @@ bool format_directly(Module& m, std::span<const Value> a, Value& result) {
     OutputSink sink(*detail::as<String>(output));
     Writer writer(text, sink, m.run_budget - start);
     if (!writer.run(*plan, args) || args.left() != 0) return false;
+    sink.finish();
     runs = writer.runs();
   } catch (const Error&) {
     return false;  // the interpreter reports it

@@ -50,6 +50,12 @@ struct DirectPlan {
     std::int64_t selector = 0;
     // object / integer with parameters: what `format:pad-str` is handed
     PadRequest pad;
+    // The same as plain numbers, when they are in the ranges where the
+    // padding plan needs no check but the text's length.
+    bool quick_pad = false;
+    std::size_t pad_width = 0;
+    std::size_t pad_minpad = 0;
+    char32_t pad_char = U' ';
     std::vector<std::unique_ptr<DirectPlan>> sub;
   };
   std::vector<Op> ops;

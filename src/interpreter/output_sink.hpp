@@ -1,9 +1,10 @@
 #pragma once
 
-// Appends to a string through a raw cursor while the string is Latin-1:
-// the string is grown ahead (doubling) and cut to what was written at the
-// end, so an append is a bounds check and a copy. The first wide character
-// moves the rest of the output to the string's own appends.
+// Appends to a string through a small buffer while the string is Latin-1:
+// an append is a bounds check and a copy, and the string takes the bytes a
+// buffer at a time. The first wide character moves the rest of the output
+// to the string's own appends. The writer calls finish() when it is done;
+// output dropped by an exception is never flushed.
 
 #include <cstring>
 #include <string_view>
@@ -15,41 +16,41 @@ namespace tildefmt {
 
 class OutputSink {
  public:
-  explicit OutputSink(detail::String& out) : out_(out) {
-    if (!out_.is_wide) {
-      std::size_t length = out_.narrow.size();
-      out_.narrow.resize(out_.narrow.capacity());
-      cursor_ = out_.narrow.data() + length;
-      end_ = out_.narrow.data() + out_.narrow.size();
-      raw_ = true;
-    }
-  }
-  ~OutputSink() { finish(); }
+  explicit OutputSink(detail::String& out) : out_(out), narrow_(!out.is_wide) {}
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
-  // Cuts the string to what was written; later appends go through it.
+  // Hands the buffered bytes to the string.
   void finish() {
-    if (!raw_) return;
-    out_.narrow.resize(static_cast<std::size_t>(cursor_ - out_.narrow.data()));
-    raw_ = false;
+    if (cursor_ != buffer_) out_.narrow.append(buffer_, static_cast<std::size_t>(cursor_ - buffer_));
+    cursor_ = buffer_;
   }
 
-  // Room for `n` more bytes at the cursor; null once the output is wide.
+  // Room for `n` (at most k_room) more bytes at the cursor; null once the
+  // output is wide.
+  static constexpr std::size_t k_room = 512;
   char* reserve(std::size_t n) {
-    if (!raw_) return nullptr;
-    if (static_cast<std::size_t>(end_ - cursor_) < n) grow(n);
+    if (!narrow_) return nullptr;
+    if (static_cast<std::size_t>(buffer_ + k_room - cursor_) < n) finish();
     return cursor_;
   }
   void commit(char* to) noexcept { cursor_ = to; }
 
   void bytes(std::string_view b) {
-    if (char* at = reserve(b.size())) {
-      std::memcpy(at, b.data(), b.size());
-      cursor_ += b.size();
-    } else {
-      out_.append_latin1(b);
+    if (b.size() <= k_room) {
+      if (char* at = reserve(b.size())) {
+        // Most pieces are a few bytes: a loop beats the call.
+        if (b.size() <= 8) {
+          for (char c : b) *at++ = c;
+        } else {
+          std::memcpy(at, b.data(), b.size());
+        }
+        cursor_ += b.size();
+        return;
+      }
     }
+    finish();  // a long piece, or a wide string: the buffered bytes go first
+    out_.append_latin1(b);
   }
 
   void text(const detail::String& t, std::size_t from, std::size_t count) {
@@ -57,19 +58,27 @@ class OutputSink {
       bytes(std::string_view(t.narrow.data() + from, count));
       return;
     }
-    finish();
+    go_wide();
     out_.append(t, from, count);
   }
 
   void repeated(char32_t c, std::size_t count) {
-    if (c <= 0xFF) {
+    if (c <= 0xFF && count <= k_room) {
       if (char* at = reserve(count)) {
-        std::memset(at, static_cast<int>(c), count);
+        if (count <= 8) {
+          for (std::size_t i = 0; i < count; ++i) at[i] = static_cast<char>(c);
+        } else {
+          std::memset(at, static_cast<int>(c), count);
+        }
         cursor_ += count;
         return;
       }
     }
-    finish();
+    if (c > 0xFF) {
+      go_wide();
+    } else {
+      finish();  // a long run: the buffered bytes go first
+    }
     out_.append_repeated(c, count);
   }
 
@@ -95,25 +104,21 @@ class OutputSink {
       padded(std::string_view(text.narrow), plan);
       return;
     }
-    finish();
+    go_wide();
     write_padded(out_, text, plan);
   }
 
  private:
   detail::String& out_;
-  char* cursor_ = nullptr;
-  char* end_ = nullptr;
-  bool raw_ = false;
+  bool narrow_;
+  char buffer_[k_room];
+  char* cursor_ = buffer_;
 
-  void grow(std::size_t n) {
-    std::string& s = out_.narrow;
-    auto length = static_cast<std::size_t>(cursor_ - s.data());
-    std::size_t want = s.size() * 2;
-    if (want < length + n) want = length + n;
-    if (want < 32) want = 32;
-    s.resize(want);
-    cursor_ = s.data() + length;
-    end_ = s.data() + s.size();
+  // Before a piece that may widen the string: from then on every piece goes
+  // to the string.
+  void go_wide() {
+    finish();
+    narrow_ = false;
   }
 };
 
