@@ -4,8 +4,10 @@
 #include "render/number_text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,41 @@ struct Layout {
   std::size_t width = 3;
 };
 
+// Writes `digits` to `p` with `separator` before every group of `width`
+// digits from `begin + first` to `end`; what lies outside is copied as it
+// stands. Groups of three, by far the most common, are copied without a
+// call per group.
+void write_groups(char* p, std::string_view digits, std::size_t begin, std::size_t first, std::size_t end,
+                  std::size_t width, char separator) {
+  const char* d = digits.data();
+  p = std::copy_n(d, begin + first, p);
+  std::size_t i = begin + first;
+  if (width == 3 && std::endian::native == std::endian::little) {
+    // Each group is the four bytes before its end with the first one (a
+    // digit already written, or the sign) replaced by the separator.
+    for (; i < end; i += 3, p += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, d + i - 1, 4);
+      word = (word & 0xFFFFFF00U) | static_cast<unsigned char>(separator);
+      std::memcpy(p, &word, 4);
+    }
+  } else {
+    for (; i < end; i += width) {
+      *p++ = separator;
+      p = std::copy_n(d + i, width, p);
+    }
+  }
+  std::copy(digits.begin() + static_cast<std::ptrdiff_t>(end), digits.end(), p);
+}
+
+std::string grouped_digits(std::string_view digits, std::size_t begin, std::size_t first, std::size_t end,
+                           std::size_t width, char separator) {
+  const std::size_t separators = (end - begin - first) / width;
+  std::string grouped(digits.size() + separators, '\0');
+  write_groups(grouped.data(), digits, begin, first, end, width, separator);
+  return grouped;
+}
+
 Value laid_out(std::string_view digits, const Layout& layout) {
   const std::size_t size = digits.size();
   const std::size_t begin = size > 0 && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
@@ -82,18 +119,17 @@ Value laid_out(std::string_view digits, const Layout& layout) {
     out.append_latin1(digits.substr(end));
     return result;
   }
-  // The usual case, a Latin-1 separator: the groups are copied byte-wise
-  // into a buffer of the final size, appended at once.
-  std::string grouped(size + separators, '\0');
-  char* p = grouped.data();
-  const char separator = static_cast<char>(layout.separator);
-  p = std::copy_n(digits.data(), begin + first, p);
-  for (std::size_t i = begin + first; i < end; i += width) {
-    *p++ = separator;
-    p = std::copy_n(digits.data() + i, width, p);
+  // The usual case, a Latin-1 separator: the groups are written byte-wise
+  // straight into the result, sized in advance.
+  if (out.is_wide) {
+    std::string grouped =
+        grouped_digits(digits, begin, first, end, width, static_cast<char>(layout.separator));
+    out.append_latin1(grouped);
+    return result;
   }
-  std::copy(digits.begin() + static_cast<std::ptrdiff_t>(end), digits.end(), p);
-  out.append_latin1(grouped);
+  std::size_t at = out.narrow.size();
+  out.narrow.resize(at + size + separators);
+  write_groups(out.narrow.data() + at, digits, begin, first, end, width, static_cast<char>(layout.separator));
   return result;
 }
 
