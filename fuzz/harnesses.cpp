@@ -374,6 +374,8 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
 
   // A control text runs from its compiled form once it has one; that form
   // must do exactly what the scan alone does.
+  // The state a call leaves behind must not differ either.
+  std::string state[2];
   for (bool compiled : {false, true}) {
     Runtime other;
     other.module().compiled_programs = compiled;
@@ -383,7 +385,11 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
         r.error != first.error)
       fail(compiled ? "the compiled form differs" : "the scan alone differs",
            first.text + first.diagnostic + first.error + "\nversus " + r.text + r.diagnostic + r.error);
+    state[compiled ? 1 : 0] = write_string(other.get("format:args")) + " / " +
+                              write_string(other.get("format:output-buffer")) + " / " +
+                              write_string(other.get("format:case-conversion"));
   }
+  if (state[0] != state[1]) fail("the compiled form leaves another state", state[0] + "\nversus " + state[1]);
   return 0;
 }
 

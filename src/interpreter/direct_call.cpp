@@ -9,6 +9,7 @@
 #include "interpreter/direct_plan.hpp"
 #include "interpreter/output_sink.hpp"
 #include "interpreter/program.hpp"
+#include "render/decimal_digits.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
@@ -19,28 +20,48 @@ using detail::String;
 using Kind = DirectPlan::Op::Kind;
 
 // The arguments of one run, taken in order: the call's own, read in place,
-// or a Scheme list whose length is known.
+// or the elements of a Scheme list, walked as they are taken. A list that
+// turns out improper or circular is the interpreter's to report: the plan
+// just stops.
 class ArgCursor {
  public:
   explicit ArgCursor(std::span<const Value> items) : items_(items.data()), left_(items.size()) {}
-  ArgCursor(const Value& list, std::size_t length) : tail_(&list), left_(length), in_list_(true) {}
+  explicit ArgCursor(const Value& list) : tail_(&list), in_list_(true), mark_(list.bits()) {}
 
-  std::size_t left() const noexcept { return left_; }
+  bool empty() const noexcept { return in_list_ ? !tail_->is_pair() : left_ == 0; }
   // The next argument, or null when none is left.
   const Value* next() noexcept {
+    if (in_list_) {
+      if (!tail_->is_pair()) return nullptr;
+      const auto* pair = detail::as<detail::Pair>(*tail_);
+      tail_ = &pair->cdr;
+      // A circular list meets a pair it passed before (Brent's method):
+      // the cursor then ends on a tail that is no list at all.
+      if (tail_->bits() == mark_) {
+        static const Value k_broken = Value::unspecified();
+        tail_ = &k_broken;
+      } else if (++steps_ == power_) {
+        mark_ = tail_->bits();
+        power_ *= 2;
+        steps_ = 0;
+      }
+      return &pair->car;
+    }
     if (left_ == 0) return nullptr;
     --left_;
-    if (!in_list_) return items_++;
-    const auto* pair = detail::as<detail::Pair>(*tail_);
-    tail_ = &pair->cdr;
-    return &pair->car;
+    return items_++;
   }
+  // Whether what is left is a proper list (always, for the call's own).
+  bool rest_is_proper() const { return !in_list_ || proper_list_length(*tail_) != SIZE_MAX; }
 
  private:
   const Value* items_ = nullptr;
   const Value* tail_ = nullptr;
   std::size_t left_ = 0;
   bool in_list_ = false;
+  std::uintptr_t mark_ = 0;
+  std::size_t steps_ = 0;
+  std::size_t power_ = 1;
 };
 
 std::string_view radix_prefix(int radix) {
@@ -80,7 +101,7 @@ class Writer {
         }
         case Kind::repeat: out_.repeated(op.ch, op.count); break;
         case Kind::caret:
-          if (args.left() == 0) return true;
+          if (args.empty()) return true;
           break;
         case Kind::iterate:
           if (!iterate(op, args)) return false;
@@ -132,8 +153,8 @@ class Writer {
         digits(arg.fixnum_value(), 10, {});
         return true;
       }
-      char text[24];
-      auto [end, ec] = std::to_chars(text, text + sizeof text, arg.fixnum_value());
+      char text[k_max_decimal_length];
+      char* end = write_decimal(text, arg.fixnum_value());
       padded(op, std::string_view(text, static_cast<std::size_t>(end - text)));
       return true;
     }
@@ -150,6 +171,12 @@ class Writer {
   // `prefix` and the digits of `n`, written in place.
   void digits(std::int64_t n, int radix, std::string_view prefix) {
     constexpr std::size_t k_room = 72;  // the longest fixnum in base 2, and a prefix
+    if (radix == 10 && prefix.empty()) {
+      if (char* at = out_.reserve(k_max_decimal_length)) {
+        out_.commit(write_decimal(at, n));
+        return;
+      }
+    }
     if (char* at = out_.reserve(k_room)) {
       prefix.copy(at, prefix.size());
       auto [end, ec] = std::to_chars(at + prefix.size(), at + k_room, n, radix);
@@ -180,7 +207,7 @@ class Writer {
   }
 
   bool passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
-    for (std::size_t i = 0; args.left() > 0 && i < limit; ++i) {
+    for (std::size_t i = 0; !args.empty() && i < limit; ++i) {
       if (!run(body, args)) return false;
     }
     return true;
@@ -189,11 +216,11 @@ class Writer {
   bool iterate(const DirectPlan::Op& op, ArgCursor& args) {
     if (op.rest) return passes(*op.sub[0], args, op.count);
     const Value* list = args.next();
-    if (list == nullptr) return false;
-    std::size_t n = proper_list_length(*list);
-    if (n == SIZE_MAX) return false;
-    ArgCursor items(*list, n);
-    return passes(*op.sub[0], items, op.count);
+    if (list == nullptr || !(list->is_pair() || list->is_null())) return false;
+    ArgCursor items(*list);
+    // The passes stop at the end of the list or at the pass limit; what the
+    // limit leaves must still be a proper list.
+    return passes(*op.sub[0], items, op.count) && items.rest_is_proper();
   }
 
   std::size_t clause_count(const DirectPlan::Op& op) const {
@@ -254,7 +281,7 @@ bool format_directly(Module& m, std::span<const Value> a, Value& result) {
   try {
     OutputSink sink(*detail::as<String>(output));
     Writer writer(text, sink, m.run_budget - start);
-    if (!writer.run(*plan, args) || args.left() != 0) return false;
+    if (!writer.run(*plan, args) || !args.empty()) return false;
     sink.finish();
     runs = writer.runs();
   } catch (const Error&) {

@@ -39,12 +39,7 @@ class OutputSink {
   void bytes(std::string_view b) {
     if (b.size() <= k_room) {
       if (char* at = reserve(b.size())) {
-        // Most pieces are a few bytes: a loop beats the call.
-        if (b.size() <= 8) {
-          for (char c : b) *at++ = c;
-        } else {
-          std::memcpy(at, b.data(), b.size());
-        }
+        copy_small(at, b.data(), b.size());
         cursor_ += b.size();
         return;
       }
@@ -109,6 +104,22 @@ class OutputSink {
   }
 
  private:
+  // Most pieces are a few bytes: two overlapping fixed-size copies beat the
+  // call.
+  static void copy_small(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+
   detail::String& out_;
   bool narrow_;
   char buffer_[k_room];

@@ -98,6 +98,9 @@ const Case k_cases[] = {
     {"~a ~a", "1"},
     {"~a", "1 2"},
     {"~{~a~}", "5"},
+    {"~{~a~}", "(1 2 . 3)"},
+    {"~1{~a~}", "(1 2 . 3)"},
+    {"~{~a~a~}", "(1 2 . 3)"},
     {"~{~a~a~}", "(1 2 3)"},
     {"~a\u2192~a", "\"\u03bb\" 1"},
     {"~5,,,'\u03bba|~3,'\u03bbd", "\"x\" 7"},
@@ -166,6 +169,20 @@ TEST(DirectCall, ReboundGlobalsAreHonoured) {
   reference.set("format:parameter-characters", fresh.get("format:parameter-characters"));
   EXPECT_EQ(call(fresh, control, {integer(1), list({integer(2), integer(3)})}),
             call(reference, control, {integer(1), list({integer(2), integer(3)})}));
+}
+
+// A circular list is reported as the interpreter reports it, however many
+// passes the limit allows.
+TEST(DirectCall, CircularListsAreReported) {
+  Runtime reference = runtime(false);
+  Runtime planned = runtime(true);
+  Value ring = list({integer(1), integer(2), integer(3)});
+  set_cdr(cdr(cdr(ring)), ring);
+  for (const char* text : {"~{~a~}", "~2{~a~}", "~7{~a~}", "~1000000{~a~^,~}", "~{x~}"}) {
+    Value control = make_string(text);
+    EXPECT_EQ(call(planned, control, {ring}), call(reference, control, {ring})) << text;
+  }
+  set_cdr(cdr(cdr(ring)), Value::null());
 }
 
 // A plan counts its runs against the call's budget like the interpreter.

@@ -1,0 +1,57 @@
+#pragma once
+
+// The decimal text of a 64-bit integer, written two digits at a time from a
+// table: the same text as std::to_chars, in a fraction of its time for the
+// short numbers formatting mostly sees.
+
+#include <cstdint>
+#include <cstring>
+
+namespace tildefmt {
+
+inline constexpr std::size_t k_max_decimal_length = 20;  // "-9223372036854775808"
+
+namespace detail {
+
+inline constexpr char k_digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline int decimal_length(std::uint64_t v) noexcept {
+  int n = 1;
+  while (true) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+    n += 4;
+  }
+}
+
+}  // namespace detail
+
+// Writes the digits of `value` (with a leading '-' when negative) at `out`,
+// which has room for k_max_decimal_length bytes, and returns the end.
+inline char* write_decimal(char* out, std::int64_t value) noexcept {
+  std::uint64_t v = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    v = 0 - v;
+  }
+  char* end = out + detail::decimal_length(v);
+  char* p = end;
+  while (v >= 100) {
+    std::memcpy(p -= 2, detail::k_digit_pairs + (v % 100) * 2, 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    std::memcpy(p - 2, detail::k_digit_pairs + v * 2, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+}  // namespace tildefmt
