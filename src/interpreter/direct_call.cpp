@@ -147,7 +147,7 @@ class Writer {
     out_.padded(text, padding(op, text.size()));
   }
 
-  bool object(const DirectPlan::Op& op, const Value& arg) {
+  [[gnu::always_inline]] bool object(const DirectPlan::Op& op, const Value& arg) {
     if (arg.is_fixnum()) {
       if (!op.padded) {
         digits(arg.fixnum_value(), 10, {});
@@ -169,7 +169,7 @@ class Writer {
   }
 
   // `prefix` and the digits of `n`, written in place.
-  void digits(std::int64_t n, int radix, std::string_view prefix) {
+  [[gnu::always_inline]] void digits(std::int64_t n, int radix, std::string_view prefix) {
     constexpr std::size_t k_room = 72;  // the longest fixnum in base 2, and a prefix
     if (radix == 10 && prefix.empty()) {
       if (char* at = out_.reserve(k_max_decimal_length)) {

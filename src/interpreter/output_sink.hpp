@@ -14,6 +14,8 @@
 
 namespace tildefmt {
 
+// The appends of the hot path are forced inline: a call per piece would
+// cost more than the piece.
 class OutputSink {
  public:
   explicit OutputSink(detail::String& out) : out_(out), narrow_(!out.is_wide) {}
@@ -29,14 +31,14 @@ class OutputSink {
   // Room for `n` (at most k_room) more bytes at the cursor; null once the
   // output is wide.
   static constexpr std::size_t k_room = 512;
-  char* reserve(std::size_t n) {
+  [[gnu::always_inline]] char* reserve(std::size_t n) {
     if (!narrow_) return nullptr;
     if (static_cast<std::size_t>(buffer_ + k_room - cursor_) < n) finish();
     return cursor_;
   }
   void commit(char* to) noexcept { cursor_ = to; }
 
-  void bytes(std::string_view b) {
+  [[gnu::always_inline]] void bytes(std::string_view b) {
     if (b.size() <= k_room) {
       if (char* at = reserve(b.size())) {
         copy_small(at, b.data(), b.size());
@@ -48,7 +50,7 @@ class OutputSink {
     out_.append_latin1(b);
   }
 
-  void text(const detail::String& t, std::size_t from, std::size_t count) {
+  [[gnu::always_inline]] void text(const detail::String& t, std::size_t from, std::size_t count) {
     if (!t.is_wide) {
       bytes(std::string_view(t.narrow.data() + from, count));
       return;
@@ -106,7 +108,7 @@ class OutputSink {
  private:
   // Most pieces are a few bytes: two overlapping fixed-size copies beat the
   // call.
-  static void copy_small(char* to, const char* from, std::size_t n) noexcept {
+  [[gnu::always_inline]] static void copy_small(char* to, const char* from, std::size_t n) noexcept {
     if (n >= 8 && n <= 16) {
       std::memcpy(to, from, 8);
       std::memcpy(to + n - 8, from + n - 8, 8);
