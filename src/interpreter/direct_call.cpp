@@ -10,6 +10,8 @@
 #include "interpreter/output_sink.hpp"
 #include "interpreter/program.hpp"
 #include "render/decimal_digits.hpp"
+#include "render/number_text.hpp"
+#include "render/object_printer.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
@@ -77,8 +79,8 @@ std::string_view radix_prefix(int radix) {
 // does not write as the interpreter would; the caller then drops the output.
 class Writer {
  public:
-  Writer(const String& control, OutputSink& out, std::uint64_t budget)
-      : control_(control), out_(out), budget_(budget) {}
+  Writer(Module& m, const String& control, OutputSink& out, std::uint64_t budget)
+      : m_(m), control_(control), out_(out), budget_(budget) {}
 
   std::uint64_t runs() const noexcept { return runs_; }
 
@@ -95,8 +97,12 @@ class Writer {
         }
         case Kind::integer: {
           const Value* arg = args.next();
-          if (arg == nullptr || !arg->is_fixnum()) return false;
-          integer(op, arg->fixnum_value());
+          if (arg == nullptr) return false;
+          if (arg->is_fixnum() && !op.grouped) {
+            integer(op, arg->fixnum_value());
+          } else if (!number(op, *arg)) {
+            return false;
+          }
           break;
         }
         case Kind::repeat: out_.repeated(op.ch, op.count); break;
@@ -118,6 +124,7 @@ class Writer {
   }
 
  private:
+  Module& m_;
   const String& control_;
   OutputSink& out_;
   std::uint64_t budget_;
@@ -158,13 +165,34 @@ class Writer {
       padded(op, std::string_view(text, static_cast<std::size_t>(end - text)));
       return true;
     }
-    if (!arg.is_string() || op.slashify) return false;
-    const String& s = *detail::as<String>(arg);
-    if (!op.padded) {
-      out_.text(s, 0, s.size());
-    } else {
-      padded(op, s);
+    if (arg.is_string() && !op.slashify) {
+      written(op, *detail::as<String>(arg));
+      return true;
     }
+    // Anything else as `obj->string` renders it: no program code can run
+    // while the custom types are empty and `format:char->string` is the
+    // built-in one.
+    Value text = render_object(m_, arg, op.slashify, op.readproof);
+    written(op, *detail::as<String>(text));
+    return true;
+  }
+
+  void written(const DirectPlan::Op& op, const String& text) {
+    if (!op.padded) {
+      out_.text(text, 0, text.size());
+    } else {
+      padded(op, text);
+    }
+  }
+
+  // A number other than a plain fixnum, as `format:num->str-padded` renders
+  // it; what is no number is the interpreter's to report.
+  bool number(const DirectPlan::Op& op, const Value& arg) {
+    if (!arg.is_number()) return false;
+    Value text =
+        num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
+    const String& s = *detail::as<String>(text);
+    out_.text(s, 0, s.size());
     return true;
   }
 
@@ -257,7 +285,8 @@ bool plain_hooks(const Module& m) {
   return m.holds_builtin(Global::out_str) && m.holds_builtin(Global::out_char) &&
          m.holds_builtin(Global::format_work) && m.holds_builtin(Global::obj_to_str_padded) &&
          m.holds_builtin(Global::obj_to_string) && m.holds_builtin(Global::num_to_str_padded) &&
-         m.holds_builtin(Global::pad_str) && m.global(Global::custom_types).is_null();
+         m.holds_builtin(Global::pad_str) && m.holds_builtin(Global::char_to_string) &&
+         m.global(Global::custom_types).is_null();
 }
 
 }  // namespace
@@ -280,7 +309,7 @@ bool format_directly(Module& m, std::span<const Value> a, Value& result) {
   ArgCursor args(a.subspan(2));
   try {
     OutputSink sink(*detail::as<String>(output));
-    Writer writer(text, sink, m.run_budget - start);
+    Writer writer(m, text, sink, m.run_budget - start);
     if (!writer.run(*plan, args) || !args.empty()) return false;
     sink.finish();
     runs = writer.runs();

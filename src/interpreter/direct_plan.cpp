@@ -118,6 +118,7 @@ class Builder {
   bool object(const POp& op, std::span<const Value> ps, bool slashify) {
     DirectPlan::Op out(Kind::object);
     out.slashify = slashify;
+    out.readproof = op.modifier == Modifier::colon;
     out.pad_left = op.modifier == Modifier::at || op.modifier == Modifier::colon_at;
     if (!ps.empty()) {
       out.padded = true;
@@ -132,26 +133,35 @@ class Builder {
     return true;
   }
 
-  // The checks and decoding of the padded fixnum path of the radix
-  // directives, made once: column width, pad character, and the character
-  // code of the third parameter, which is checked but not used.
+  // The checks of the radix directives' parameters that go through the
+  // error path (a comma width that is no positive integer) or fail for every
+  // argument (a character code, a mincol that is no number) are made once;
+  // a text that fails them is left to the interpreter. A fixnum without
+  // digit groups is then written in place: the padding decoded here is the
+  // one its padded path uses.
   bool integer(const POp& op, std::span<const Value> ps, int radix) {
-    if (op.modifier != Modifier::none && op.modifier != Modifier::at) return false;
     DirectPlan::Op out(Kind::integer);
     out.radix = static_cast<std::uint8_t>(radix);
-    out.prefix = op.modifier == Modifier::at;
+    out.modifier = op.modifier;
+    out.grouped = op.modifier == Modifier::colon || op.modifier == Modifier::colon_at;
+    out.prefix = op.modifier == Modifier::at || op.modifier == Modifier::colon_at;
     out.pad_left = true;
+    out.params.assign(ps.begin(), ps.end());
+    if (out.grouped) {
+      const Value* width = param_at(ps, 3);
+      if (width && (!is_integer(*width) || is_negative(*width) || is_zero(*width))) return false;
+    }
+    const Value* mincol = param_at(ps, 0);
+    try {
+      out.pad.padchar = param_at(ps, 1) ? code_to_char(ps[1]) : Value::character(U' ');
+      if (param_at(ps, 2)) code_to_char(ps[2]);
+    } catch (const Error&) {
+      return false;
+    }
+    Value column = mincol ? *mincol : Value::fixnum(0);
+    if (!column.is_number()) return false;
     if (!ps.empty() || out.prefix) {
       out.padded = true;
-      const Value* mincol = param_at(ps, 0);
-      try {
-        out.pad.padchar = param_at(ps, 1) ? code_to_char(ps[1]) : Value::character(U' ');
-        if (param_at(ps, 2)) code_to_char(ps[2]);
-      } catch (const Error&) {
-        return false;
-      }
-      Value column = mincol ? *mincol : Value::fixnum(0);
-      if (!column.is_number()) return false;
       out.pad.truncate = is_negative(column);
       out.pad.width = absolute(column);
       out.pad.minpad = Value::fixnum(0);

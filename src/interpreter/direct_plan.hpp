@@ -2,14 +2,15 @@
 
 // A control text whose every directive can be written without running any
 // program code and without reading the module's state while it runs: plain
-// text, objects and integers with constant padding, counted newlines,
+// text, objects and numbers with constant parameters, counted newlines,
 // spaces and tildes, iterations over a list, conditionals and the escape.
 // A `format` call on such a text with its hooks at their built-ins is run
 // straight from the plan into a fresh string, with no interpreter runs at
 // all. Whatever the plan cannot write exactly as the interpreter would (an
-// argument of another type, a missing argument, a run budget exceeded) makes
-// the call start over on the interpreter, which has seen nothing of the
-// attempt: nothing observable happens before the plan succeeds.
+// argument the directive refuses, a missing argument, a run budget
+// exceeded) makes the call start over on the interpreter, which has seen
+// nothing of the attempt: nothing observable happens before the plan
+// succeeds, and nothing the plan calls goes through the error path.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,8 @@ struct DirectPlan {
   struct Op {
     enum class Kind : unsigned char {
       literal,        // text [from, from + length) of the control string
-      object,         // ~A / ~S of a fixnum or (display) string
-      integer,        // ~D ~B ~O ~X of a fixnum
+      object,         // ~A / ~S
+      integer,        // ~D ~B ~O ~X
       repeat,         // `count` copies of `ch`
       caret,          // ends the run when no arguments remain
       iterate,        // ~{ ~} (rest: ~@{ ~}) over `sub[0]`
@@ -35,10 +36,13 @@ struct DirectPlan {
     };
     explicit Op(Kind k) noexcept : kind(k) {}
     Kind kind;
-    bool slashify = false;     // object: ~S
-    bool pad_left = false;     // object: the @ modifier
-    bool padded = false;       // object / integer: parameters given
-    bool prefix = false;       // integer: the @ modifier (radix prefix)
+    bool slashify = false;   // object: ~S
+    bool pad_left = false;   // object: the @ modifier
+    bool padded = false;     // object / integer: parameters given
+    bool prefix = false;     // integer: the @ modifier (radix prefix)
+    bool readproof = false;  // object: the : modifier
+    bool grouped = false;    // integer: the : modifier (digit groups)
+    Modifier modifier = Modifier::none;
     bool rest = false;         // iterate: over the remaining arguments
     bool has_default = false;  // choose_number: the last clause follows ~:;
     bool constant_selector = false;
@@ -50,6 +54,8 @@ struct DirectPlan {
     std::int64_t selector = 0;
     // object / integer with parameters: what `format:pad-str` is handed
     PadRequest pad;
+    // integer: the directive's parameters, for numbers other than fixnums
+    std::vector<Value> params;
     // The same as plain numbers, when they are in the ranges where the
     // padding plan needs no check but the text's length.
     bool quick_pad = false;
