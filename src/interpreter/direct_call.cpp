@@ -173,9 +173,15 @@ class Writer {
     // while the custom types are empty and `format:char->string` is the
     // built-in one.
     Value text = render_object(m_, arg, op.slashify, op.readproof);
-    written(op, *detail::as<String>(text));
+    if (!op.padded && unshared(text)) {
+      out_.fresh_text(*detail::as<String>(text));
+    } else {
+      written(op, *detail::as<String>(text));
+    }
     return true;
   }
+
+  static bool unshared(const Value& v) { return v.object()->refcount == 1 && !v.object()->immortal; }
 
   void written(const DirectPlan::Op& op, const String& text) {
     if (!op.padded) {
@@ -191,8 +197,12 @@ class Writer {
     if (!arg.is_number()) return false;
     Value text =
         num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
-    const String& s = *detail::as<String>(text);
-    out_.text(s, 0, s.size());
+    auto& s = *detail::as<String>(text);
+    if (unshared(text)) {
+      out_.fresh_text(s);
+    } else {
+      out_.text(s, 0, s.size());
+    }
     return true;
   }
 

@@ -50,6 +50,16 @@ class OutputSink {
     out_.append_latin1(b);
   }
 
+  // A whole string nobody else holds (freshly rendered): taken over as the
+  // output when nothing is written yet, instead of copied.
+  void fresh_text(detail::String& t) {
+    if (narrow_ && cursor_ == buffer_ && out_.narrow.empty() && !t.is_wide) {
+      out_.narrow.swap(t.narrow);
+      return;
+    }
+    text(t, 0, t.size());
+  }
+
   [[gnu::always_inline]] void text(const detail::String& t, std::size_t from, std::size_t count) {
     if (!t.is_wide) {
       bytes(std::string_view(t.narrow.data() + from, count));
