@@ -24,7 +24,8 @@ class OutputSink {
 
   // Hands the buffered bytes to the string.
   void finish() {
-    if (cursor_ != buffer_) out_.narrow.append(buffer_, static_cast<std::size_t>(cursor_ - buffer_));
+    if (cursor_ != buffer_)
+      out_.append_latin1(std::string_view(buffer_, static_cast<std::size_t>(cursor_ - buffer_)));
     cursor_ = buffer_;
   }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -95,11 +96,33 @@ void String::set(std::size_t i, char32_t c) {
   }
 }
 
+namespace {
+
+// Makes room for `n` more characters. Small strings grow as the library
+// grows them (doubling); from 1 MiB on they grow by half instead, so the old
+// and the new storage together stay under 2.5 times the text while a long
+// output grows.
+template <typename Storage>
+void make_room(Storage& s, std::size_t n) {
+  const std::size_t need = s.size() + n;
+  if (need <= s.capacity()) return;
+  constexpr std::size_t k_large = std::size_t{1} << 20;
+  if (s.capacity() < k_large) return;
+  Storage bigger;
+  bigger.reserve(std::max(need, s.capacity() + s.capacity() / 2));
+  bigger.append(s);
+  s.swap(bigger);
+}
+
+}  // namespace
+
 void String::push_back(char32_t c) {
   if (!is_wide && c > 0xFF) widen();
   if (is_wide) {
+    make_room(wide, 1);
     wide.push_back(c);
   } else {
+    make_room(narrow, 1);
     narrow.push_back(static_cast<char>(c));
   }
 }
@@ -108,10 +131,11 @@ void String::append(const String& other, std::size_t from, std::size_t count) {
   if (count == 0) return;
   if (!other.is_wide) {
     if (is_wide) {
-      wide.reserve(wide.size() + count);
+      make_room(wide, count);
       for (std::size_t i = 0; i < count; ++i)
         wide.push_back(static_cast<unsigned char>(other.narrow[from + i]));
     } else {
+      make_room(narrow, count);
       narrow.append(other.narrow.data() + from, count);
     }
     return;
@@ -125,18 +149,20 @@ void String::append(const String& other, std::size_t from, std::size_t count) {
     }
   }
   if (is_wide) {
+    make_room(wide, count);
     wide.append(other.wide, from, count);
   } else {
-    narrow.reserve(narrow.size() + count);
+    make_room(narrow, count);
     for (std::size_t i = 0; i < count; ++i) narrow.push_back(static_cast<char>(other.wide[from + i]));
   }
 }
 
 void String::append_latin1(std::string_view bytes) {
   if (is_wide) {
-    wide.reserve(wide.size() + bytes.size());
+    make_room(wide, bytes.size());
     for (unsigned char b : bytes) wide.push_back(b);
   } else {
+    make_room(narrow, bytes.size());
     narrow.append(bytes);
   }
 }
@@ -144,8 +170,10 @@ void String::append_latin1(std::string_view bytes) {
 void String::append_repeated(char32_t c, std::size_t count) {
   if (!is_wide && c > 0xFF) widen();
   if (is_wide) {
+    make_room(wide, count);
     wide.append(count, c);
   } else {
+    make_room(narrow, count);
     narrow.append(count, static_cast<char>(c));
   }
 }
