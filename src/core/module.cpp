@@ -238,6 +238,21 @@ detail::String& Module::output_for_append() {
   return *detail::as<detail::String>(buffer);
 }
 
+Value Module::control_string(std::string_view text) {
+  // Texts that could keep much memory alive are not kept.
+  constexpr std::size_t k_max_kept = 4096;
+  if (text.size() > k_max_kept) return make_string(text);
+  ControlText& slot = control_texts_[std::hash<std::string_view>()(text) % control_texts_.size()];
+  if (slot.string.is_string() && slot.text == text &&
+      detail::as<detail::String>(slot.string)->version == slot.version) {
+    return slot.string;
+  }
+  slot.string = make_string(text);
+  slot.text.assign(text);
+  slot.version = detail::as<detail::String>(slot.string)->version;
+  return slot.string;
+}
+
 Value Module::reusable_output() {
   // Larger buffers are not kept: a small result must not hold on to the
   // memory of a large one.

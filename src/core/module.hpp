@@ -3,6 +3,7 @@
 // The state of one loaded formatter module: its global variables, its
 // current ports, and the bookkeeping of the `format` call in progress.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +79,11 @@ class Module {
   // a new string otherwise. The buffer is left as the empty string.
   Value reusable_output();
 
+  // The control string for `text` handed in as C++ text: the same string
+  // object as the last time this text came, while that object is unchanged,
+  // so the text's compiled forms are found again.
+  Value control_string(std::string_view text);
+
   // Identity of the host procedure `string-copy`, which `~^` stores as the
   // case conversion.
   const Value& host_string_copy() const noexcept { return host_string_copy_; }
@@ -127,6 +133,12 @@ class Module {
   void load_module();
 
   std::unique_ptr<ProgramCache> programs_;
+  struct ControlText {
+    std::string text;
+    Value string;
+    std::uint32_t version = 0;
+  };
+  std::array<ControlText, 16> control_texts_;
   mutable std::vector<Value> slots_;
   std::vector<std::uintptr_t> builtin_bits_;
   std::vector<std::string> names_;

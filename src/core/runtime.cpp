@@ -54,7 +54,7 @@ Value Runtime::apply(const Value& procedure, std::initializer_list<Value> args) 
 }
 
 std::string Runtime::format(std::string_view control, std::span<const Value> args) {
-  std::vector<Value> all{Value::boolean(false), make_string(control)};
+  std::vector<Value> all{Value::boolean(false), module_->control_string(control)};
   all.insert(all.end(), args.begin(), args.end());
   Value result = call("format", all);
   if (!result.is_string()) throw Error("format: the call did not produce a string");

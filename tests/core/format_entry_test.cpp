@@ -53,5 +53,20 @@ TEST(FormatEntry, PortDestinationReceivesOutput) {
   EXPECT_EQ(get_output_string(port), "abcdef");
 }
 
+// Runtime::format hands the same text in as the same control string while
+// that string is unchanged; a program that changed it in place (through
+// format:args) gets a fresh string for the text next time.
+TEST(FormatEntry, FormatFromCxxTextKeepsItsControlStringUntilChanged) {
+  Runtime rt;
+  EXPECT_EQ(rt.format("a~a", {integer(1)}), "a1");
+  Value first = car(cdr(rt.get("format:args")));
+  EXPECT_EQ(rt.format("a~a", {integer(2)}), "a2");
+  EXPECT_TRUE(eq(car(cdr(rt.get("format:args"))), first));
+  rt.call("string-set!", {first, integer(0), Value::character(U'b')});
+  EXPECT_EQ(rt.format("a~a", {integer(3)}), "a3");
+  EXPECT_FALSE(eq(car(cdr(rt.get("format:args"))), first));
+  EXPECT_EQ(string_utf8(first), "b~a");
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
