@@ -12,6 +12,7 @@
 #include "render/decimal_digits.hpp"
 #include "render/number_text.hpp"
 #include "render/object_printer.hpp"
+#include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
@@ -31,15 +32,22 @@ class ArgCursor {
   explicit ArgCursor(const Value& list) : tail_(&list), in_list_(true), mark_(list.bits()) {}
 
   bool empty() const noexcept { return in_list_ ? !tail_->is_pair() : left_ == 0; }
+  // How many arguments have been taken: a run may step back over those it
+  // took itself.
+  std::size_t taken() const noexcept { return taken_; }
   // The next argument, or null when none is left.
   const Value* next() noexcept {
     if (in_list_) {
       if (!tail_->is_pair()) return nullptr;
       const auto* pair = detail::as<detail::Pair>(*tail_);
+      previous_ = tail_;
       tail_ = &pair->cdr;
-      // A circular list meets a pair it passed before (Brent's method):
-      // the cursor then ends on a tail that is no list at all.
-      if (tail_->bits() == mark_) {
+      ++taken_;
+      if (replaying_) {
+        replaying_ = false;  // a pair taken again, after a step back
+      } else if (tail_->bits() == mark_) {
+        // A circular list meets a pair it passed before (Brent's method):
+        // the cursor then ends on a tail that is no list at all.
         static const Value k_broken = Value::unspecified();
         tail_ = &k_broken;
       } else if (++steps_ == power_) {
@@ -51,7 +59,20 @@ class ArgCursor {
     }
     if (left_ == 0) return nullptr;
     --left_;
+    ++taken_;
     return items_++;
+  }
+  // Steps back over the argument taken last (one step at most between
+  // takes, which is all `~:P` needs).
+  void back() noexcept {
+    --taken_;
+    if (in_list_) {
+      tail_ = previous_;
+      replaying_ = true;
+    } else {
+      --items_;
+      ++left_;
+    }
   }
   // Whether what is left is a proper list (always, for the call's own).
   bool rest_is_proper() const { return !in_list_ || proper_list_length(*tail_) != SIZE_MAX; }
@@ -59,8 +80,11 @@ class ArgCursor {
  private:
   const Value* items_ = nullptr;
   const Value* tail_ = nullptr;
+  const Value* previous_ = nullptr;
   std::size_t left_ = 0;
+  std::size_t taken_ = 0;
   bool in_list_ = false;
+  bool replaying_ = false;
   std::uintptr_t mark_ = 0;
   std::size_t steps_ = 0;
   std::size_t power_ = 1;
@@ -87,6 +111,7 @@ class Writer {
   // One run of `plan`, as the interpreter would make it.
   bool run(const DirectPlan& plan, ArgCursor& args) {
     if (++runs_ > budget_) return false;
+    const std::size_t start = args.taken();
     for (const DirectPlan::Op& op : plan.ops) {
       switch (op.kind) {
         case Kind::literal: out_.text(control_, op.from, op.length); break;
@@ -106,6 +131,15 @@ class Writer {
           break;
         }
         case Kind::repeat: out_.repeated(op.ch, op.count); break;
+        case Kind::character:
+          if (!character(op, args)) return false;
+          break;
+        case Kind::plural:
+          if (!plural(op, args, start)) return false;
+          break;
+        case Kind::choose_if:
+          if (!choose_if(op, args)) return false;
+          break;
         case Kind::caret:
           if (args.empty()) return true;
           break;
@@ -251,14 +285,73 @@ class Writer {
     return true;
   }
 
+  // One pass per element, each on that element as its argument list, which
+  // must be a proper list.
+  bool sublist_passes(const DirectPlan& body, ArgCursor& elements, std::size_t limit) {
+    for (std::size_t i = 0; !elements.empty() && i < limit; ++i) {
+      ArgCursor pass(*elements.next());
+      if (!run(body, pass) || !pass.rest_is_proper()) return false;
+    }
+    return true;
+  }
+
   bool iterate(const DirectPlan::Op& op, ArgCursor& args) {
-    if (op.rest) return passes(*op.sub[0], args, op.count);
+    const DirectPlan& body = *op.sub[0];
+    if (op.rest) return op.sublists ? sublist_passes(body, args, op.count) : passes(body, args, op.count);
     const Value* list = args.next();
     if (list == nullptr || !(list->is_pair() || list->is_null())) return false;
     ArgCursor items(*list);
     // The passes stop at the end of the list or at the pass limit; what the
     // limit leaves must still be a proper list.
-    return passes(*op.sub[0], items, op.count) && items.rest_is_proper();
+    bool done = op.sublists ? sublist_passes(body, items, op.count) : passes(body, items, op.count);
+    return done && items.rest_is_proper();
+  }
+
+  bool character(const DirectPlan::Op& op, ArgCursor& args) {
+    char32_t c = op.ch;
+    if (!op.constant_selector) {
+      const Value* arg = args.next();
+      if (arg == nullptr || !arg->is_char()) return false;
+      c = arg->char_value();
+    }
+    if (op.at_form) {
+      Value text = char_to_string(m_, c);
+      const String& s = *detail::as<String>(text);
+      out_.text(s, 0, s.size());
+    } else {
+      out_.repeated(c, 1);
+    }
+    return true;
+  }
+
+  // `start`: how many arguments were taken when this run began; `~:P` may
+  // step back only over what the run took itself.
+  bool plural(const DirectPlan::Op& op, ArgCursor& args, std::size_t start) {
+    if (op.back) {
+      if (args.taken() == start) return false;
+      args.back();
+    }
+    const Value* arg = args.next();
+    if (arg == nullptr || !arg->is_number()) return false;
+    if (numbers_equal(*arg, Value::fixnum(1))) {
+      if (op.at_form) out_.bytes("y");
+    } else {
+      out_.bytes(op.at_form ? "ies" : "s");
+    }
+    return true;
+  }
+
+  // The clause sees the selector as its only argument; what it uses of it
+  // does not move this run's position.
+  bool choose_if(const DirectPlan::Op& op, ArgCursor& args) {
+    const Value* selector = &op.selector_value;
+    if (!op.constant_selector) {
+      selector = args.next();
+      if (selector == nullptr) return false;
+    }
+    if (selector->is_false()) return true;
+    ArgCursor only(std::span<const Value>(selector, 1));
+    return run(*op.sub[0], only);
   }
 
   std::size_t clause_count(const DirectPlan::Op& op) const {

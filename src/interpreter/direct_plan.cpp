@@ -105,6 +105,14 @@ class Builder {
     if (h == handlers::newlines) return repeat(ps, U'\n');
     if (h == handlers::spaces) return repeat(ps, U' ');
     if (h == handlers::tildes) return repeat(ps, U'~');
+    if (h == handlers::c_directive) return character(op, ps);
+    if (h == handlers::p_directive) {
+      DirectPlan::Op out(Kind::plural);
+      out.back = op.modifier == Modifier::colon || op.modifier == Modifier::colon_at;
+      out.at_form = op.modifier == Modifier::at || op.modifier == Modifier::colon_at;
+      plan_.ops.push_back(std::move(out));
+      return true;
+    }
     if (h == handlers::caret) {
       if (!ps.empty()) return false;
       plan_.ops.emplace_back(Kind::caret);
@@ -171,6 +179,25 @@ class Builder {
     return true;
   }
 
+  // A character given as a parameter is decoded once; one from the
+  // arguments is checked when it comes.
+  bool character(const POp& op, std::span<const Value> ps) {
+    DirectPlan::Op out(Kind::character);
+    out.at_form = op.modifier == Modifier::at;
+    if (!ps.empty()) {
+      std::int64_t code = 0;
+      if (!constant_count(ps, code)) return false;
+      try {
+        out.ch = code_to_char(ps[0]).char_value();
+      } catch (const Error&) {
+        return false;
+      }
+      out.constant_selector = true;
+    }
+    plan_.ops.push_back(std::move(out));
+    return true;
+  }
+
   bool repeat(std::span<const Value> ps, char32_t ch) {
     DirectPlan::Op out(Kind::repeat);
     out.ch = ch;
@@ -188,9 +215,9 @@ class Builder {
   // and carets at the outer level are dispatched while collecting.
   bool iteration(std::size_t& i) {
     const POp& open = ops_[i];
-    if (open.modifier != Modifier::none && open.modifier != Modifier::at) return false;
     DirectPlan::Op out(Kind::iterate);
-    out.rest = open.modifier == Modifier::at;
+    out.rest = open.modifier == Modifier::at || open.modifier == Modifier::colon_at;
+    out.sublists = open.modifier == Modifier::colon || open.modifier == Modifier::colon_at;
     bool limited = false;
     if (!params(open).empty()) {
       std::int64_t n = 0;
@@ -229,11 +256,14 @@ class Builder {
   // ~[ at i, its clauses collected up to the matching ~].
   bool conditional(std::size_t& i) {
     const POp& open = ops_[i];
-    DirectPlan::Op out(open.modifier == Modifier::colon ? Kind::choose_if_else : Kind::choose_number);
-    if (open.modifier != Modifier::none && open.modifier != Modifier::colon) return false;
+    if (open.modifier == Modifier::colon_at) return false;
+    DirectPlan::Op out(open.modifier == Modifier::colon ? Kind::choose_if_else
+                       : open.modifier == Modifier::at  ? Kind::choose_if
+                                                        : Kind::choose_number);
     if (!params(open).empty()) {
       if (!constant_count(params(open), out.selector)) return false;
       out.constant_selector = true;
+      out.selector_value = params(open)[0];
     }
     int depth = 1;
     std::size_t clause_start = open.pos;

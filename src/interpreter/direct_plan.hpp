@@ -25,14 +25,17 @@ namespace tildefmt {
 struct DirectPlan {
   struct Op {
     enum class Kind : unsigned char {
-      literal,        // text [from, from + length) of the control string
-      object,         // ~A / ~S
-      integer,        // ~D ~B ~O ~X
-      repeat,         // `count` copies of `ch`
-      caret,          // ends the run when no arguments remain
-      iterate,        // ~{ ~} (rest: ~@{ ~}) over `sub[0]`
-      choose_number,  // ~[ ~; ~] with `sub` the clauses
-      choose_if_else  // ~:[ ~; ~]
+      literal,         // text [from, from + length) of the control string
+      object,          // ~A / ~S
+      integer,         // ~D ~B ~O ~X
+      repeat,          // `count` copies of `ch`
+      character,       // ~C: an argument, or `ch` when given as a parameter
+      plural,          // ~P
+      caret,           // ends the run when no arguments remain
+      iterate,         // ~{ ~} (rest: ~@{ ~}; sublists: ~:{ ~}) over `sub[0]`
+      choose_number,   // ~[ ~; ~] with `sub` the clauses
+      choose_if_else,  // ~:[ ~; ~]
+      choose_if        // ~@[ ~]
     };
     explicit Op(Kind k) noexcept : kind(k) {}
     Kind kind;
@@ -44,6 +47,9 @@ struct DirectPlan {
     bool grouped = false;    // integer: the : modifier (digit groups)
     Modifier modifier = Modifier::none;
     bool rest = false;         // iterate: over the remaining arguments
+    bool sublists = false;     // iterate: each element an argument list
+    bool back = false;         // plural: the : modifier (the previous argument)
+    bool at_form = false;      // character: ~@C (read syntax); plural: y / ies
     bool has_default = false;  // choose_number: the last clause follows ~:;
     bool constant_selector = false;
     std::uint8_t radix = 10;
@@ -52,6 +58,7 @@ struct DirectPlan {
     std::size_t length = 0;
     std::size_t count = 0;  // repeat: copies; iterate: pass limit
     std::int64_t selector = 0;
+    Value selector_value;  // choose_if: the constant selector as a value
     // object / integer with parameters: what `format:pad-str` is handed
     PadRequest pad;
     // integer: the directive's parameters, for numbers other than fixnums
