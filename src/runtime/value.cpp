@@ -99,9 +99,9 @@ void String::set(std::size_t i, char32_t c) {
 namespace {
 
 // Makes room for `n` more characters. Small strings grow as the library
-// grows them (doubling); from 1 MiB on they grow by half instead, so the old
-// and the new storage together stay under 2.5 times the text while a long
-// output grows.
+// grows them (doubling); from 1 MiB on they grow by three quarters instead,
+// so the old and the new storage together stay under 2.75 times the text
+// while a long output grows, for a third more copying than doubling.
 template <typename Storage>
 void make_room(Storage& s, std::size_t n) {
   const std::size_t need = s.size() + n;
@@ -109,7 +109,7 @@ void make_room(Storage& s, std::size_t n) {
   constexpr std::size_t k_large = std::size_t{1} << 20;
   if (s.capacity() < k_large) return;
   Storage bigger;
-  bigger.reserve(std::max(need, s.capacity() + s.capacity() / 2));
+  bigger.reserve(std::max(need, s.capacity() + s.capacity() / 4 * 3));
   bigger.append(s);
   s.swap(bigger);
 }
