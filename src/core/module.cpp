@@ -176,7 +176,8 @@ void Module::load_module() {
 const Value* Module::lookup(std::string_view name) const {
   // Programs tend to call the same global again and again (`format`).
   std::size_t index;
-  if (name == last_lookup_name_) {
+  if (name.size() == last_lookup_name_.size() &&
+      std::equal(name.begin(), name.end(), last_lookup_name_.begin())) {
     index = last_lookup_index_;
   } else {
     auto it = index_.find(name);
@@ -277,10 +278,35 @@ Value Module::reusable_output() {
 
 void Module::reset_output_buffer() { set_global(Global::output_buffer, empty_buffer()); }
 
+namespace {
+
+// The globals a planned call reads nothing of but their being the built-ins.
+constexpr Global k_planned_hooks[] = {
+    Global::out_str,       Global::out_char,          Global::format_work, Global::obj_to_str_padded,
+    Global::obj_to_string, Global::num_to_str_padded, Global::pad_str,     Global::char_to_string,
+};
+
+bool is_planned_hook(Global g) {
+  for (Global h : k_planned_hooks) {
+    if (h == g) return true;
+  }
+  return g == Global::custom_types;
+}
+
+}  // namespace
+
+bool Module::compute_hooks_are_builtin() const noexcept {
+  for (Global h : k_planned_hooks) {
+    if (!holds_builtin(h)) return false;
+  }
+  return global(Global::custom_types).is_null();
+}
+
 void Module::set_global(Global g, Value v) {
   if (g == Global::args) args_pending_ = false;
   if (g == Global::error_continuation) escape_pending_ = false;
   slots_[static_cast<std::size_t>(g)] = std::move(v);
+  if (is_planned_hook(g)) hooks_are_builtin_ = compute_hooks_are_builtin();
 }
 
 std::uint64_t Module::begin_call(std::span<const Value> args) {

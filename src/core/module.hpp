@@ -47,6 +47,11 @@ class Module {
     return slots_[static_cast<std::size_t>(g)].bits() == builtin_bits_[static_cast<std::size_t>(g)];
   }
 
+  // True while every procedure a planned call stands in for holds its
+  // built-in and no custom type is declared: no program code can run while
+  // such a call is written. Kept up to date by set_global.
+  bool hooks_are_builtin() const noexcept { return hooks_are_builtin_; }
+
   // The procedure loading bound to a module global.
   std::uintptr_t builtin_bits(Global g) const noexcept { return builtin_bits_[static_cast<std::size_t>(g)]; }
 
@@ -140,6 +145,8 @@ class Module {
   };
   std::array<ControlText, 16> control_texts_;
   mutable std::vector<Value> slots_;
+  bool hooks_are_builtin_ = false;
+  bool compute_hooks_are_builtin() const noexcept;
   std::vector<std::uintptr_t> builtin_bits_;
   std::vector<std::string> names_;
   struct NameHash {

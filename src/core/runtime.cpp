@@ -37,7 +37,7 @@ bool Runtime::is_bound(std::string_view name) const { return module_->lookup(nam
 std::vector<std::string> Runtime::global_names() const { return module_->global_names(); }
 
 Value Runtime::call(std::string_view name, std::span<const Value> args) {
-  Value proc = module_->get(name);
+  Value proc = module_->get(name);  // held for the call, which may rebind the name
   return apply(proc, args);
 }
 

@@ -382,20 +382,11 @@ class Writer {
   }
 };
 
-// The procedures a plan stands in for still hold their built-ins, and no
-// custom type can claim a value.
-bool plain_hooks(const Module& m) {
-  return m.holds_builtin(Global::out_str) && m.holds_builtin(Global::out_char) &&
-         m.holds_builtin(Global::format_work) && m.holds_builtin(Global::obj_to_str_padded) &&
-         m.holds_builtin(Global::obj_to_string) && m.holds_builtin(Global::num_to_str_padded) &&
-         m.holds_builtin(Global::pad_str) && m.holds_builtin(Global::char_to_string) &&
-         m.global(Global::custom_types).is_null();
-}
-
 }  // namespace
 
 bool format_directly(Module& m, std::span<const Value> a, Value& result) {
-  if (!m.compiled_programs || a.size() < 2 || !a[0].is_false() || !a[1].is_string() || !plain_hooks(m)) {
+  if (!m.compiled_programs || a.size() < 2 || !a[0].is_false() || !a[1].is_string() ||
+      !m.hooks_are_builtin()) {
     return false;
   }
   const Value& control = a[1];
