@@ -109,7 +109,12 @@ class Writer {
   std::uint64_t runs() const noexcept { return runs_; }
 
   // One run of `plan`, as the interpreter would make it.
-  bool run(const DirectPlan& plan, ArgCursor& args) {
+  bool run(const DirectPlan& plan, ArgCursor& args) { return run_inline(plan, args); }
+
+ private:
+  // The body of run(), also written out in the loop of iteration passes,
+  // which saves a call per pass.
+  [[gnu::always_inline]] bool run_inline(const DirectPlan& plan, ArgCursor& args) {
     if (++runs_ > budget_) return false;
     const std::size_t start = args.taken();
     for (const DirectPlan::Op& op : plan.ops) {
@@ -157,7 +162,6 @@ class Writer {
     return true;
   }
 
- private:
   Module& m_;
   const String& control_;
   OutputSink& out_;
@@ -280,7 +284,7 @@ class Writer {
 
   bool passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
     for (std::size_t i = 0; !args.empty() && i < limit; ++i) {
-      if (!run(body, args)) return false;
+      if (!run_inline(body, args)) return false;
     }
     return true;
   }
