@@ -202,6 +202,31 @@ TEST(DirectCall, CircularListsAreReported) {
   set_cdr(cdr(cdr(ring)), Value::null());
 }
 
+// A planned call made from inside another call (here from the program's
+// `format:pp`) leaves the module globals (the destination, the buffer, the
+// arguments) as an interpreted one does; the outer call then goes on with
+// them.
+TEST(DirectCall, NestedInsideAnInterpretedCall) {
+  std::string seen[2];
+  for (bool planned : {false, true}) {
+    Runtime rt = runtime(planned);
+    Value inner = make_string("<~a>");
+    Runtime* self = &rt;
+    rt.set("format:pp", procedure("pp", [self, inner](std::span<const Value> a) {
+             self->call("format", {Value::boolean(false), inner, a[0]});
+             return Value::unspecified();
+           }));
+    Value port = open_output_string();
+    Value control = make_string("a~yb~a");
+    for (int i = 0; i < 2; ++i) {
+      Value result = rt.call("format", {port, control, integer(i), integer(7)});
+      seen[planned ? 1 : 0] += write_string(result) + "|" + get_output_string(port) + "|" +
+                               write_string(rt.get("format:args")) + "|";
+    }
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+}
+
 // A plan counts its runs against the call's budget like the interpreter.
 TEST(DirectCall, RunBudgetIsTheInterpretersOwn) {
   Runtime reference = runtime(false);
