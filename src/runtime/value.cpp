@@ -103,15 +103,17 @@ namespace {
 // so the old and the new storage together stay under 2.75 times the text
 // while a long output grows, for a third more copying than doubling.
 template <typename Storage>
-void make_room(Storage& s, std::size_t n) {
-  const std::size_t need = s.size() + n;
-  if (need <= s.capacity()) return;
-  constexpr std::size_t k_large = std::size_t{1} << 20;
-  if (s.capacity() < k_large) return;
+[[gnu::noinline]] void grow_large(Storage& s, std::size_t n) {
   Storage bigger;
-  bigger.reserve(std::max(need, s.capacity() + s.capacity() / 4 * 3));
+  bigger.reserve(std::max(s.size() + n, s.capacity() + s.capacity() / 4 * 3));
   bigger.append(s);
   s.swap(bigger);
+}
+
+template <typename Storage>
+inline void make_room(Storage& s, std::size_t n) {
+  constexpr std::size_t k_large = std::size_t{1} << 20;
+  if (s.capacity() - s.size() < n && s.capacity() >= k_large) grow_large(s, n);
 }
 
 }  // namespace
