@@ -53,7 +53,8 @@ struct Details {
 // Writes the diagnostic in its three pieces, each a `format` call of its own
 // on the error port through the binding of `format:format`. An error raised
 // while it is written (a failing renderer or hook) cuts the diagnostic off;
-// the host error is signalled all the same.
+// the host error is signalled all the same. Reaching the bound on nested
+// applications is not cut off: it ends the whole call.
 Details write_diagnostic(Module& m, const Value& message, std::span<const Value> message_args,
                          const Value& saved_args, std::optional<std::size_t> position) {
   Details d;
@@ -73,6 +74,8 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
     m.apply(m.global(Global::format_format), call);
     message_end = capture.size();
     m.apply(m.global(Global::format_format), {port, make_string(msg::diagnostic_args), saved_args});
+  } catch (const NestingLimitError&) {
+    throw;
   } catch (const Error&) {
     return d;
   }

@@ -399,7 +399,7 @@ namespace {
 struct ApplyDepth {
   int& depth;
   explicit ApplyDepth(int& d) : depth(d) {
-    if (depth >= limits::k_max_apply_depth) throw Error("apply: too many nested procedure calls");
+    if (depth >= limits::k_max_apply_depth) throw NestingLimitError("apply: too many nested procedure calls");
     ++depth;
   }
   ~ApplyDepth() { --depth; }

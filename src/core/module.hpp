@@ -16,6 +16,7 @@
 #include "core/globals.hpp"
 #include "core/limits.hpp"
 #include "runtime/object.hpp"
+#include "tildefmt/error.hpp"
 
 namespace tildefmt {
 
@@ -27,6 +28,15 @@ struct EscapeUnwind {
 };
 
 class ProgramCache;
+
+// The bound on nested procedure applications was reached. The error path
+// lets it through where it otherwise cuts a failing diagnostic off, so a
+// runaway recursion through the hooks ends at once instead of running into
+// the bound again from every level it passed.
+class NestingLimitError : public Error {
+ public:
+  using Error::Error;
+};
 
 class Module {
  public:

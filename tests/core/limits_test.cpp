@@ -140,6 +140,26 @@ TEST(Limits, NestedApplicationsAtAndPastTheLimit) {
   down = Value();
 }
 
+// `format:abort` and the output hook both bound to `format`: every abort
+// fails again while its diagnostic is written. Reaching the bound on nested
+// applications ends the whole call with that error, instead of cutting off
+// each level's diagnostic and recursing to the bound again from there.
+TEST(Limits, RunawayRecursionThroughTheErrorPathEndsAtTheBound) {
+  Runtime rt;
+  Value format = rt.get("format");
+  rt.set("format:abort", format);
+  rt.set("format:out-char", format);
+  rt.set_current_error_port(open_output_string());
+  try {
+    rt.call("format", {Value::boolean(false), symbol("not-a-string")});
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "apply: too many nested procedure calls");
+  }
+  EXPECT_EQ(rt.module().apply_depth, 0);
+  EXPECT_EQ(rt.module().diagnostic_depth, 0);
+}
+
 TEST(Limits, RepeatCountAtTheStringLimit) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a gigabyte under a sanitizer is slow; the release build checks it";
