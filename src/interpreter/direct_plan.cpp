@@ -92,6 +92,21 @@ class Builder {
     return true;
   }
 
+  // A `~^` met while a clause or body is collected does nothing then (the
+  // case conversion is off in a planned call) when it has no parameters and
+  // is at the outer level of the collection.
+  static bool inert_caret(const POp& op, int depth) {
+    return op.handler == handlers::caret && depth == 1 && op.param_count == 0;
+  }
+
+  // Adds the operation of a conditional or iteration whose text is
+  // collected.
+  bool collected(DirectPlan::Op out) {
+    plan_.collects = true;
+    plan_.ops.push_back(std::move(out));
+    return true;
+  }
+
   bool directive(std::size_t& i) {
     const POp& op = ops_[i];
     Handler h = op.handler;
@@ -242,11 +257,9 @@ class Builder {
         if (--depth == 0) {
           std::size_t end = op.pos - (colon ? 3 : 2);
           if (end == open.pos || !nested(open.pos, end, out)) return false;
-          plan_.collects = true;
-          plan_.ops.push_back(std::move(out));
-          return true;
+          return collected(std::move(out));
         }
-      } else if (op.handler != handlers::caret || depth != 1 || op.param_count != 0) {
+      } else if (!inert_caret(op, depth)) {
         return false;
       }
     }
@@ -284,11 +297,9 @@ class Builder {
         if (op.modifier != Modifier::none || op.param_count != 0) return false;
         if (--depth == 0) {
           if (!nested(clause_start, op.pos - 2, out)) return false;
-          plan_.collects = true;
-          plan_.ops.push_back(std::move(out));
-          return true;
+          return collected(std::move(out));
         }
-      } else if (op.handler != handlers::caret || depth != 1 || op.param_count != 0) {
+      } else if (!inert_caret(op, depth)) {
         return false;
       }
     }

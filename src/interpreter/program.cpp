@@ -152,11 +152,7 @@ const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
   Entry& e = slot(text);
   last_ = &e;
   if (!matches(e, text)) {
-    evict(e);
-    e.owner = text.owner;
-    e.from = text.from;
-    e.length = text.length;
-    e.version = text.string().version;
+    assign(e, text);
     e.seen = eagerly;
   } else {
     e.seen = true;
@@ -177,11 +173,7 @@ const DirectPlan* ProgramCache::find_direct(const TextSpan& text, bool eagerly) 
   Entry& e = slot(text);
   if (!matches(e, text)) {
     if (!eagerly) return nullptr;
-    evict(e);
-    e.owner = text.owner;
-    e.from = text.from;
-    e.length = text.length;
-    e.version = text.string().version;
+    assign(e, text);
   }
   e.seen = true;
   if (!e.planned) {
@@ -190,6 +182,14 @@ const DirectPlan* ProgramCache::find_direct(const TextSpan& text, bool eagerly) 
   }
   last_planned_ = &e;
   return e.plan.get();
+}
+
+void ProgramCache::assign(Entry& e, const TextSpan& text) {
+  evict(e);
+  e.owner = text.owner;
+  e.from = text.from;
+  e.length = text.length;
+  e.version = text.string().version;
 }
 
 void ProgramCache::evict(Entry& e) {

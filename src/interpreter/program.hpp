@@ -87,6 +87,8 @@ class ProgramCache {
 
   bool matches(const Entry& e, const TextSpan& text) const;
   Entry& slot(const TextSpan& text);
+  // Gives entry `e` to `text`, with nothing compiled or planned yet.
+  void assign(Entry& e, const TextSpan& text);
   void evict(Entry& e);
 };
 
