@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "core/limits.hpp"
@@ -90,15 +91,6 @@ class ArgCursor {
   std::size_t power_ = 1;
 };
 
-std::string_view radix_prefix(int radix) {
-  switch (radix) {
-    case 2: return "#b";
-    case 8: return "#o";
-    case 16: return "#x";
-    default: return "#d";
-  }
-}
-
 // Writes the plan's output. Every member returns false for a case the plan
 // does not write as the interpreter would; the caller then drops the output.
 class Writer {
@@ -171,20 +163,10 @@ class Writer {
   // What plan_padding decides, without its checks when the request was
   // settled in advance.
   PadPlan padding(const DirectPlan::Op& op, std::size_t length) const {
-    if (!op.quick_pad || (length > op.pad_width && length > limits::k_max_string_length - op.pad_minpad)) {
-      return plan_padding(length, op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
+    if (op.settled) {
+      if (std::optional<PadPlan> plan = op.settled->plan(length)) return *plan;
     }
-    PadPlan plan;
-    plan.left = op.pad_left;
-    plan.padchar = op.pad_char;
-    bool fits = length <= op.pad_width;
-    if (op.pad.truncate && !fits) {
-      plan.cut = true;
-      plan.keep = op.pad_width - 1;
-    } else {
-      plan.count = fits ? op.pad_width - length : op.pad_minpad;
-    }
-    return plan;
+    return plan_padding(length, op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
   }
 
   template <typename Text>
@@ -195,12 +177,11 @@ class Writer {
   [[gnu::always_inline]] bool object(const DirectPlan::Op& op, const Value& arg) {
     if (arg.is_fixnum()) {
       if (!op.padded) {
-        digits(arg.fixnum_value(), 10, {});
+        digits(arg.fixnum_value(), 10);
         return true;
       }
-      char text[k_max_decimal_length];
-      char* end = write_decimal(text, arg.fixnum_value());
-      padded(op, std::string_view(text, static_cast<std::size_t>(end - text)));
+      char text[k_digits_room];
+      padded(op, digits_text(text, arg.fixnum_value(), 10, {}));
       return true;
     }
     if (arg.is_string() && !op.slashify) {
@@ -244,42 +225,35 @@ class Writer {
     return true;
   }
 
-  // `prefix` and the digits of `n`, written in place.
-  [[gnu::always_inline]] void digits(std::int64_t n, int radix, std::string_view prefix) {
-    constexpr std::size_t k_room = 72;  // the longest fixnum in base 2, and a prefix
-    if (radix == 10 && prefix.empty()) {
-      if (char* at = out_.reserve(k_max_decimal_length)) {
-        out_.commit(write_decimal(at, n));
-        return;
-      }
-    }
-    if (char* at = out_.reserve(k_room)) {
-      prefix.copy(at, prefix.size());
-      auto [end, ec] = std::to_chars(at + prefix.size(), at + k_room, n, radix);
-      out_.commit(end);
+  // Room for the longest fixnum text: 63 binary digits, a sign and a prefix.
+  static constexpr std::size_t k_digits_room = 72;
+
+  // `prefix`, then the digits of `n` in `radix`, written at `at`.
+  static std::string_view digits_text(char* at, std::int64_t n, int radix, std::string_view prefix) {
+    prefix.copy(at, prefix.size());
+    char* start = at + prefix.size();
+    char* end =
+        radix == 10 ? write_decimal(start, n) : std::to_chars(start, at + k_digits_room, n, radix).ptr;
+    return {at, static_cast<std::size_t>(end - at)};
+  }
+
+  // The digits of `n`, written in place while the output is Latin-1.
+  [[gnu::always_inline]] void digits(std::int64_t n, int radix) {
+    if (char* at = out_.reserve(k_digits_room)) {
+      out_.commit(at + digits_text(at, n, radix, {}).size());
       return;
     }
-    char text[k_room];
-    prefix.copy(text, prefix.size());
-    auto [end, ec] = std::to_chars(text + prefix.size(), text + k_room, n, radix);
-    out_.bytes(std::string_view(text, static_cast<std::size_t>(end - text)));
+    char text[k_digits_room];
+    out_.bytes(digits_text(text, n, radix, {}));
   }
 
   void integer(const DirectPlan::Op& op, std::int64_t n) {
     if (!op.padded) {
-      digits(n, op.radix, {});
+      digits(n, op.radix);
       return;
     }
-    // The radix prefix, then the digits.
-    char text[80];
-    std::size_t start = 0;
-    if (op.prefix) {
-      std::string_view prefix = radix_prefix(op.radix);
-      prefix.copy(text, prefix.size());
-      start = prefix.size();
-    }
-    auto [end, ec] = std::to_chars(text + start, text + sizeof text, n, op.radix);
-    padded(op, std::string_view(text, static_cast<std::size_t>(end - text)));
+    char text[k_digits_room];
+    padded(op, digits_text(text, n, op.radix, op.prefix ? radix_prefix(op.radix) : std::string_view()));
   }
 
   bool passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {

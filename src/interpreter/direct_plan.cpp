@@ -25,22 +25,6 @@ bool constant_count(std::span<const Value> params, std::int64_t& count) {
   return true;
 }
 
-// Decodes the padding request once into plain numbers, when no value of it
-// can make the plan fail: fixnum width and minpad within the string limit
-// and a character to pad with. A cut needs a width of at least 1.
-void settle_padding(DirectPlan::Op& op) {
-  const PadRequest& p = op.pad;
-  if (!p.width.is_fixnum() || !p.minpad.is_fixnum() || !p.padchar.is_char()) return;
-  std::int64_t width = p.width.fixnum_value();
-  std::int64_t minpad = p.minpad.fixnum_value();
-  constexpr auto k_limit = static_cast<std::int64_t>(limits::k_max_string_length);
-  if (width < 0 || width > k_limit || minpad < 0 || minpad > k_limit || (p.truncate && width < 1)) return;
-  op.quick_pad = true;
-  op.pad_width = static_cast<std::size_t>(width);
-  op.pad_minpad = static_cast<std::size_t>(minpad);
-  op.pad_char = p.padchar.char_value();
-}
-
 class Builder {
  public:
   Builder(const TextSpan& text, const Program& program, DirectPlan& plan)
@@ -150,7 +134,7 @@ class Builder {
       } catch (const Error&) {
         return false;
       }
-      settle_padding(out);
+      out.settled = SettledPadding::settle(out.pad, out.pad_left);
     }
     plan_.ops.push_back(std::move(out));
     return true;
@@ -174,21 +158,14 @@ class Builder {
       const Value* width = param_at(ps, 3);
       if (width && (!is_integer(*width) || is_negative(*width) || is_zero(*width))) return false;
     }
-    const Value* mincol = param_at(ps, 0);
     try {
-      out.pad.padchar = param_at(ps, 1) ? code_to_char(ps[1]) : Value::character(U' ');
-      if (param_at(ps, 2)) code_to_char(ps[2]);
+      if (!radix_padding_request(ps, out.pad)) return false;
     } catch (const Error&) {
       return false;
     }
-    Value column = mincol ? *mincol : Value::fixnum(0);
-    if (!column.is_number()) return false;
     if (!ps.empty() || out.prefix) {
       out.padded = true;
-      out.pad.truncate = is_negative(column);
-      out.pad.width = absolute(column);
-      out.pad.minpad = Value::fixnum(0);
-      settle_padding(out);
+      out.settled = SettledPadding::settle(out.pad, out.pad_left);
     }
     plan_.ops.push_back(std::move(out));
     return true;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "interpreter/run.hpp"
@@ -63,12 +64,8 @@ struct DirectPlan {
     PadRequest pad;
     // integer: the directive's parameters, for numbers other than fixnums
     std::vector<Value> params;
-    // The same as plain numbers, when they are in the ranges where the
-    // padding plan needs no check but the text's length.
-    bool quick_pad = false;
-    std::size_t pad_width = 0;
-    std::size_t pad_minpad = 0;
-    char32_t pad_char = U' ';
+    // The same decoded once, when its numbers allow it.
+    std::optional<SettledPadding> settled;
     std::vector<std::unique_ptr<DirectPlan>> sub;
   };
   std::vector<Op> ops;

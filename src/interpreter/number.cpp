@@ -29,17 +29,13 @@ bool write_padded_fixnum(Run& r, std::string_view digits, std::string_view prefi
       !m.holds_builtin(Global::pad_str)) {
     return false;
   }
-  std::span<const Value> params = r.params.span();
-  const Value* mincol = param_at(params, 0);
-  Value padchar = param_at(params, 1) ? code_to_char(params[1]) : Value::character(U' ');
-  if (param_at(params, 2)) code_to_char(params[2]);
-  Value column = mincol ? *mincol : Value::fixnum(0);
-  if (!column.is_number()) return false;
+  PadRequest request;
+  if (!radix_padding_request(r.params.span(), request)) return false;
   detail::String text;
   if (r.modifier == Modifier::at) text.append_latin1(prefix);
   text.append_latin1(digits);
   PadPlan plan =
-      plan_padding(text.size(), is_negative(column), true, absolute(column), Value::fixnum(0), padchar);
+      plan_padding(text.size(), request.truncate, true, request.width, request.minpad, request.padchar);
   detail::String* out = direct_buffer(m);
   if (out == nullptr) return false;
   write_padded(*out, text, plan);
@@ -62,7 +58,8 @@ bool write_plain_fixnum(Run& r, const Value& arg, int radix, std::string_view pr
   return write_padded_fixnum(r, text, prefix);
 }
 
-Next radix_directive(Run& r, std::int64_t radix, std::string_view prefix) {
+Next radix_directive(Run& r, std::int64_t radix) {
+  const std::string_view prefix = radix_prefix(static_cast<int>(radix));
   Value arg = r.next_arg();
   if (write_plain_fixnum(r, arg, static_cast<int>(radix), prefix)) return Next::text;
   out_str(r.m, call_num_to_str_padded(r.m, r.modifier, arg, r.params.span(), Value::fixnum(radix), prefix));
@@ -71,13 +68,13 @@ Next radix_directive(Run& r, std::int64_t radix, std::string_view prefix) {
 
 }  // namespace
 
-Next d_directive(Run& r) { return radix_directive(r, 10, "#d"); }
+Next d_directive(Run& r) { return radix_directive(r, 10); }
 
-Next b_directive(Run& r) { return radix_directive(r, 2, "#b"); }
+Next b_directive(Run& r) { return radix_directive(r, 2); }
 
-Next o_directive(Run& r) { return radix_directive(r, 8, "#o"); }
+Next o_directive(Run& r) { return radix_directive(r, 8); }
 
-Next x_directive(Run& r) { return radix_directive(r, 16, "#x"); }
+Next x_directive(Run& r) { return radix_directive(r, 16); }
 
 // The first parameter is the radix; the rendering parameters follow it.
 // There is no form without a radix, so the check comes before the argument.

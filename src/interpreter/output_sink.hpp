@@ -92,19 +92,9 @@ class OutputSink {
 
   // `text` fitted as `plan` says (what write_padded writes).
   void padded(std::string_view text, const PadPlan& plan) {
-    if (plan.cut) {
-      if (plan.left) {
-        bytes("<");
-        bytes(text.substr(text.size() - plan.keep));
-      } else {
-        bytes(text.substr(0, plan.keep));
-        bytes(">");
-      }
-      return;
-    }
-    if (plan.left) repeated(plan.padchar, plan.count);
-    bytes(text);
-    if (!plan.left) repeated(plan.padchar, plan.count);
+    lay_out_padded(
+        text.size(), plan, [&](char32_t c, std::size_t n) { repeated(c, n); },
+        [&](std::size_t from, std::size_t count) { bytes(text.substr(from, count)); });
   }
 
   void padded(const detail::String& text, const PadPlan& plan) {

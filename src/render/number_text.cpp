@@ -202,6 +202,15 @@ Value modifier_value(Modifier m) {
   return Value::boolean(false);
 }
 
+std::string_view radix_prefix(int radix) {
+  switch (radix) {
+    case 2: return "#b";
+    case 8: return "#o";
+    case 16: return "#x";
+    default: return "#d";
+  }
+}
+
 Value num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
                         const Value& radix, std::string_view prefix) {
   String p;

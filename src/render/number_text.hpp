@@ -21,6 +21,9 @@ Value modifier_value(Modifier m);
 Value num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
                         const Value& radix, std::string_view prefix);
 
+// The prefix the `@` forms of ~D ~B ~O ~X write: "#d", "#b", "#o", "#x".
+std::string_view radix_prefix(int radix);
+
 // Calls `format:num->str-padded` through its global binding.
 Value call_num_to_str_padded(Module& m, Modifier modifier, const Value& number, std::span<const Value> params,
                              const Value& radix, std::string_view prefix);

@@ -142,20 +142,51 @@ PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Val
 }
 
 void write_padded(String& out, const String& text, const PadPlan& plan) {
-  const std::size_t length = text.size();
-  if (plan.cut) {
-    if (plan.left) {
-      out.push_back(U'<');
-      out.append(text, length - plan.keep, plan.keep);
-    } else {
-      out.append(text, 0, plan.keep);
-      out.push_back(U'>');
-    }
-    return;
+  lay_out_padded(
+      text.size(), plan, [&](char32_t c, std::size_t n) { out.append_repeated(c, n); },
+      [&](std::size_t from, std::size_t count) { out.append(text, from, count); });
+}
+
+bool radix_padding_request(std::span<const Value> params, PadRequest& request) {
+  const Value* mincol = param_at(params, 0);
+  request.padchar = param_at(params, 1) ? code_to_char(params[1]) : Value::character(U' ');
+  if (param_at(params, 2)) code_to_char(params[2]);
+  Value column = mincol ? *mincol : Value::fixnum(0);
+  if (!column.is_number()) return false;
+  request.truncate = is_negative(column);
+  request.width = absolute(column);
+  request.minpad = Value::fixnum(0);
+  return true;
+}
+
+std::optional<SettledPadding> SettledPadding::settle(const PadRequest& request, bool pad_left) {
+  if (!request.width.is_fixnum() || !request.minpad.is_fixnum() || !request.padchar.is_char()) {
+    return std::nullopt;
   }
-  if (plan.left) out.append_repeated(plan.padchar, plan.count);
-  out.append(text);
-  if (!plan.left) out.append_repeated(plan.padchar, plan.count);
+  const std::int64_t width = request.width.fixnum_value();
+  const std::int64_t minpad = request.minpad.fixnum_value();
+  constexpr auto k_limit = static_cast<std::int64_t>(limits::k_max_string_length);
+  // A cut needs a width of at least 1.
+  if (width < 0 || width > k_limit || minpad < 0 || minpad > k_limit || (request.truncate && width < 1)) {
+    return std::nullopt;
+  }
+  return SettledPadding{request.truncate, pad_left, static_cast<std::size_t>(width),
+                        static_cast<std::size_t>(minpad), request.padchar.char_value()};
+}
+
+std::optional<PadPlan> SettledPadding::plan(std::size_t length) const {
+  const bool fits = length <= width;
+  if (!fits && length > limits::k_max_string_length - minpad) return std::nullopt;
+  PadPlan p;
+  p.left = pad_left;
+  p.padchar = padchar;
+  if (truncate && !fits) {
+    p.cut = true;
+    p.keep = width - 1;
+  } else {
+    p.count = fits ? width - length : minpad;
+  }
+  return p;
 }
 
 Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, const Value& width,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/module.hpp"
@@ -28,6 +29,26 @@ PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Val
                      const Value& minpad, const Value& padchar);
 void write_padded(detail::String& out, const detail::String& text, const PadPlan& plan);
 
+// The pieces of a text of `length` characters fitted as `plan` says, in
+// order: `fill(c, n)` for n pad (or cut mark) characters, `part(from, count)`
+// for the part of the text that is kept.
+template <typename Fill, typename Part>
+void lay_out_padded(std::size_t length, const PadPlan& plan, Fill&& fill, Part&& part) {
+  if (plan.cut) {
+    if (plan.left) {
+      fill(U'<', 1);
+      part(length - plan.keep, plan.keep);
+    } else {
+      part(0, plan.keep);
+      fill(U'>', 1);
+    }
+    return;
+  }
+  if (plan.left) fill(plan.padchar, plan.count);
+  part(0, length);
+  if (!plan.left) fill(plan.padchar, plan.count);
+}
+
 // The arguments `format:obj->str-padded` hands to `format:pad-str` for a
 // non-empty parameter list (mincol, colinc, minpad, padchar).
 struct PadRequest {
@@ -37,6 +58,29 @@ struct PadRequest {
   Value padchar;
 };
 PadRequest padding_request(std::span<const Value> params);
+
+// The padding `format:num->str-padded` asks for its parameters (mincol,
+// padchar, commachar), checked in its order: false when mincol is no
+// number; an invalid character code throws tildefmt::Error. The radix
+// directives pad on the left with no minpad.
+bool radix_padding_request(std::span<const Value> params, PadRequest& request);
+
+// A request whose numbers were decoded once, for a text padded again and
+// again: plan() decides what plan_padding decides, checking nothing but the
+// text's length. settle() gives nothing when some value of the request
+// would need plan_padding's own checks.
+struct SettledPadding {
+  bool truncate = false;
+  bool pad_left = false;
+  std::size_t width = 0;
+  std::size_t minpad = 0;
+  char32_t padchar = U' ';
+
+  static std::optional<SettledPadding> settle(const PadRequest& request, bool pad_left);
+  // Nothing when the padded text would pass the string limit (plan_padding
+  // refuses it).
+  std::optional<PadPlan> plan(std::size_t length) const;
+};
 
 // Calls `format:pad-str` through its global binding.
 Value call_pad_str(Module& m, const Value& str, bool truncate, bool pad_left, const Value& width,
