@@ -80,12 +80,9 @@ Value run_call(Module& m, std::span<const Value> a) {
   return deliver(m);
 }
 
-}  // namespace
-
-namespace builtins {
-
-Value format_format(Module& m, Args a) {
-  if (Value result; format_directly(m, a, result)) return result;
+// Kept out of line so the planned path, taken by most calls, sets up no
+// call scope or handler.
+[[gnu::noinline]] Value format_interpreted(Module& m, std::span<const Value> a) {
   CallScope scope(m, a);
   try {
     return run_call(m, a);
@@ -93,6 +90,15 @@ Value format_format(Module& m, Args a) {
     if (unwind.call != scope.call) throw;
     return unwind.value;
   }
+}
+
+}  // namespace
+
+namespace builtins {
+
+Value format_format(Module& m, Args a) {
+  if (Value result; format_directly(m, a, result)) return result;
+  return format_interpreted(m, a);
 }
 
 }  // namespace builtins

@@ -173,28 +173,15 @@ void Module::load_module() {
   }
 }
 
-const Value* Module::lookup(std::string_view name) const {
-  // Programs tend to call the same global again and again (`format`).
-  std::size_t index;
-  if (name.size() == last_lookup_name_.size() &&
-      std::equal(name.begin(), name.end(), last_lookup_name_.begin())) {
-    index = last_lookup_index_;
-  } else {
-    auto it = index_.find(name);
-    if (it == index_.end()) return nullptr;
-    index = it->second;
-    last_lookup_name_ = it->first;
-    last_lookup_index_ = index;
-  }
-  if (index < k_global_count) materialize(static_cast<Global>(index));
-  return &slots_[index];
+const Value* Module::lookup_by_hash(std::string_view name) const {
+  auto it = index_.find(name);
+  if (it == index_.end()) return nullptr;
+  last_lookup_name_ = it->first;
+  last_lookup_index_ = it->second;
+  return slot_for(it->second);
 }
 
-Value Module::get(std::string_view name) const {
-  const Value* v = lookup(name);
-  if (v == nullptr) throw Error("unbound variable: " + std::string(name));
-  return *v;
-}
+void Module::unbound(std::string_view name) { throw Error("unbound variable: " + std::string(name)); }
 
 void Module::set(std::string_view name, Value v) {
   auto it = index_.find(name);
@@ -338,16 +325,18 @@ void Module::finish_direct_call(std::span<const Value> args, std::uint64_t runs,
   escape_pending_ = true;
   pending_escape_ = call;
   // Calls often repeat their arguments; the same values need no copying.
-  if (!std::equal(args.begin(), args.end(), last_args_.begin(), last_args_.end(),
-                  [](const Value& x, const Value& y) { return x.bits() == y.bits(); })) {
-    last_args_.assign(args.begin(), args.end());
-  }
+  bool same = args.size() == last_args_.size();
+  for (std::size_t i = 0; same && i < args.size(); ++i) same = args[i].bits() == last_args_[i].bits();
+  if (!same) last_args_.assign(args.begin(), args.end());
   args_pending_ = true;
   pending_args_ = last_args_;
-  slots_[static_cast<std::size_t>(Global::destination)] = Value::boolean(false);
-  slots_[static_cast<std::size_t>(Global::flush_output)] = Value::boolean(false);
-  slots_[static_cast<std::size_t>(Global::case_conversion)] = Value::boolean(false);
-  Value& buffer = slots_[static_cast<std::size_t>(Global::output_buffer)];
+  Value* slots = slots_.data();
+  // Mostly #f already, from the last call.
+  for (Global g : {Global::destination, Global::flush_output, Global::case_conversion}) {
+    Value& slot = slots[static_cast<std::size_t>(g)];
+    if (!slot.is_false()) slot = Value::boolean(false);
+  }
+  Value& buffer = slots[static_cast<std::size_t>(Global::output_buffer)];
   if (detail::as<detail::String>(output)->size() == 0) {
     buffer = empty_buffer();
   } else {

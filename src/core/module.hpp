@@ -66,8 +66,20 @@ class Module {
   std::uintptr_t builtin_bits(Global g) const noexcept { return builtin_bits_[static_cast<std::size_t>(g)]; }
 
   // Globals by name.
-  const Value* lookup(std::string_view name) const;  // the lazy globals are made first
-  Value get(std::string_view name) const;            // throws "unbound variable: NAME"
+  // The lazy globals are made first. The same name as the last lookup
+  // (programs call `format` again and again) is found without hashing.
+  const Value* lookup(std::string_view name) const {
+    if (name.size() != last_lookup_name_.size() ||
+        name.compare(0, name.size(), last_lookup_name_.data(), name.size()) != 0) {
+      return lookup_by_hash(name);
+    }
+    return slot_for(last_lookup_index_);
+  }
+  Value get(std::string_view name) const {  // throws "unbound variable: NAME"
+    const Value* v = lookup(name);
+    if (v == nullptr) unbound(name);
+    return *v;
+  }
   void set(std::string_view name, Value v);
   std::vector<std::string> global_names() const;
 
@@ -180,6 +192,15 @@ class Module {
   mutable bool escape_pending_ = false;
   std::uint64_t pending_escape_ = 0;
   void materialize(Global g) const;
+  const Value* lookup_by_hash(std::string_view name) const;
+  [[noreturn]] static void unbound(std::string_view name);
+  const Value* slot_for(std::size_t index) const {
+    if (index == static_cast<std::size_t>(Global::args) ||
+        index == static_cast<std::size_t>(Global::error_continuation)) {
+      materialize(static_cast<Global>(index));
+    }
+    return &slots_[index];
+  }
 };
 
 // The registry of built-in procedures. Each is one immortal object shared

@@ -112,6 +112,7 @@ class Writer {
     for (const DirectPlan::Op& op : plan.ops) {
       switch (op.kind) {
         case Kind::literal: out_.text(control_, op.from, op.length); break;
+        case Kind::short_literal: out_.short_bytes(op.bytes, op.length); break;
         case Kind::object: {
           const Value* arg = args.next();
           if (arg == nullptr || !object(op, *arg)) return false;
@@ -369,7 +370,7 @@ bool format_directly(Module& m, std::span<const Value> a, Value& result) {
   }
   const Value& control = a[1];
   const String& text = *detail::as<String>(control);
-  const DirectPlan* plan = m.programs().find_direct(TextSpan{control, 0, text.size()}, m.compile_eagerly);
+  const DirectPlan* plan = m.programs().find_direct(control, m.compile_eagerly);
   if (plan == nullptr || m.run_depth + plan->depth > limits::k_max_run_depth) return false;
   if (plan->collects && !default_parameter_characters(m)) return false;
   // The call's runs count towards the outer call's budget when it is made

@@ -35,10 +35,7 @@ class Builder {
       const POp& op = ops_[i];
       switch (op.kind) {
         case POp::Kind::literal: {
-          DirectPlan::Op out(Kind::literal);
-          out.from = text_.from + op.start;
-          out.length = op.length;
-          plan_.ops.push_back(std::move(out));
+          plan_.ops.push_back(literal(text_.from + op.start, op.length));
           break;
         }
         case POp::Kind::trailing_tilde: {
@@ -61,6 +58,16 @@ class Builder {
   const std::vector<POp>& ops_;
   const Program& program_;
   DirectPlan& plan_;
+
+  DirectPlan::Op literal(std::size_t from, std::size_t length) const {
+    const detail::String& s = text_.string();
+    bool keep = !s.is_wide && length <= DirectPlan::Op::k_short;
+    DirectPlan::Op out(keep ? Kind::short_literal : Kind::literal);
+    out.from = from;
+    out.length = length;
+    if (keep) s.narrow.copy(out.bytes, length, from);
+    return out;
+  }
 
   std::span<const Value> params(const POp& op) const {
     return {program_.params.data() + op.first_param, op.param_count};

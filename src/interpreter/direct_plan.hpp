@@ -27,6 +27,7 @@ struct DirectPlan {
   struct Op {
     enum class Kind : unsigned char {
       literal,         // text [from, from + length) of the control string
+      short_literal,   // the same, of Latin-1 text short enough to keep in `bytes`
       object,          // ~A / ~S
       integer,         // ~D ~B ~O ~X
       repeat,          // `count` copies of `ch`
@@ -57,6 +58,9 @@ struct DirectPlan {
     char32_t ch = 0;
     std::size_t from = 0;
     std::size_t length = 0;
+    // short_literal: the text, copied whole in one fixed-size move.
+    static constexpr std::size_t k_short = 16;
+    char bytes[k_short] = {};
     std::size_t count = 0;  // repeat: copies; iterate: pass limit
     std::int64_t selector = 0;
     Value selector_value;  // choose_if: the constant selector as a value

@@ -51,6 +51,16 @@ class OutputSink {
     out_.append_latin1(b);
   }
 
+  // `n` (at most 16) bytes from a 16-byte array: one fixed-size move.
+  [[gnu::always_inline]] void short_bytes(const char (&b)[16], std::size_t n) {
+    if (char* at = reserve(16)) {
+      std::memcpy(at, b, 16);
+      cursor_ += n;
+      return;
+    }
+    bytes(std::string_view(b, n));
+  }
+
   // A whole string nobody else holds (freshly rendered): taken over as the
   // output when nothing is written yet, instead of copied.
   void fresh_text(detail::String& t) {

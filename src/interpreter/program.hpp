@@ -62,6 +62,16 @@ class ProgramCache {
   // The direct plan of a whole control string, or null. Only a string seen
   // before (by find) is planned, unless `eagerly`.
   const DirectPlan* find_direct(const TextSpan& text, bool eagerly);
+  // The same for the whole of string `control`; the last call's string is
+  // found again with a few comparisons.
+  const DirectPlan* find_direct(const Value& control, bool eagerly) {
+    const Entry* e = last_planned_;
+    if (e != nullptr && e->planned && e->owner.bits() == control.bits() && e->from == 0) {
+      const auto& s = *detail::as<detail::String>(control);
+      if (e->length == s.size() && e->version == s.version) return e->plan.get();
+    }
+    return find_direct(TextSpan{control, 0, detail::as<detail::String>(control)->size()}, eagerly);
+  }
 
  private:
   struct Entry {

@@ -4,6 +4,7 @@
 // table: the same text as std::to_chars, in a fraction of its time for the
 // short numbers formatting mostly sees.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -18,16 +19,32 @@ inline constexpr char k_digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+inline constexpr std::uint64_t k_powers_of_ten[] = {1ULL,
+                                                    10ULL,
+                                                    100ULL,
+                                                    1000ULL,
+                                                    10000ULL,
+                                                    100000ULL,
+                                                    1000000ULL,
+                                                    10000000ULL,
+                                                    100000000ULL,
+                                                    1000000000ULL,
+                                                    10000000000ULL,
+                                                    100000000000ULL,
+                                                    1000000000000ULL,
+                                                    10000000000000ULL,
+                                                    100000000000000ULL,
+                                                    1000000000000000ULL,
+                                                    10000000000000000ULL,
+                                                    100000000000000000ULL,
+                                                    1000000000000000000ULL,
+                                                    10000000000000000000ULL};
+
+// The number of decimal digits of `v`: its bit width gives log10 to within
+// one (1233 / 4096 is just above log10 2), and one comparison settles it.
 inline int decimal_length(std::uint64_t v) noexcept {
-  int n = 1;
-  while (true) {
-    if (v < 10) return n;
-    if (v < 100) return n + 1;
-    if (v < 1000) return n + 2;
-    if (v < 10000) return n + 3;
-    v /= 10000;
-    n += 4;
-  }
+  int guess = (std::bit_width(v | 1) * 1233) >> 12;
+  return guess + 1 - ((v | 1) < k_powers_of_ten[guess] ? 1 : 0);
 }
 
 }  // namespace detail

@@ -1,9 +1,13 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "render/decimal_digits.hpp"
 #include "render/render_support.hpp"
 #include "runtime/number.hpp"
 
@@ -181,6 +185,26 @@ TEST(NumStrPadded, CallsReachEachOtherThroughTheirBindings) {
       "num #f 9 (4) 3 \"#r\"",
   };
   EXPECT_EQ(seen, expected);
+}
+
+// The table-driven digit writer against std::to_chars on both sides of
+// every power of ten, where its length estimate switches.
+TEST(WriteDecimal, AgreesWithToCharsAtEveryLengthBoundary) {
+  std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t p = 1; p <= std::numeric_limits<std::int64_t>::max() / 10; p *= 10) {
+    for (std::int64_t v : {p - 1, p, p + 1, 10 * p - 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (std::int64_t v : values) {
+    char got[k_max_decimal_length];
+    char want[k_max_decimal_length];
+    std::string_view g(got, static_cast<std::size_t>(write_decimal(got, v) - got));
+    std::string_view w(want, static_cast<std::size_t>(std::to_chars(want, want + sizeof want, v).ptr - want));
+    EXPECT_EQ(g, w) << v;
+  }
 }
 
 }  // namespace
