@@ -44,9 +44,7 @@ class ArgCursor {
       previous_ = tail_;
       tail_ = &pair->cdr;
       ++taken_;
-      if (replaying_) {
-        replaying_ = false;  // a pair taken again, after a step back
-      } else if (tail_->bits() == mark_) {
+      if (tail_->bits() == mark_) {
         // A circular list meets a pair it passed before (Brent's method):
         // the cursor then ends on a tail that is no list at all.
         static const Value k_broken = Value::unspecified();
@@ -69,7 +67,9 @@ class ArgCursor {
     --taken_;
     if (in_list_) {
       tail_ = previous_;
-      replaying_ = true;
+      // The pair is taken again next: marked itself, it cannot be taken
+      // for the start of a cycle unless it is its own tail.
+      mark_ = tail_->bits();
     } else {
       --items_;
       ++left_;
@@ -85,7 +85,6 @@ class ArgCursor {
   std::size_t left_ = 0;
   std::size_t taken_ = 0;
   bool in_list_ = false;
-  bool replaying_ = false;
   std::uintptr_t mark_ = 0;
   std::size_t steps_ = 0;
   std::size_t power_ = 1;
@@ -113,21 +112,12 @@ class Writer {
       switch (op.kind) {
         case Kind::literal: out_.text(control_, op.from, op.length); break;
         case Kind::short_literal: out_.short_bytes(op.bytes, op.length); break;
-        case Kind::object: {
-          const Value* arg = args.next();
-          if (arg == nullptr || !object(op, *arg)) return false;
+        case Kind::object:
+          if (!object(op, args)) return false;
           break;
-        }
-        case Kind::integer: {
-          const Value* arg = args.next();
-          if (arg == nullptr) return false;
-          if (arg->is_fixnum() && !op.grouped) {
-            integer(op, arg->fixnum_value());
-          } else if (!number(op, *arg)) {
-            return false;
-          }
+        case Kind::integer:
+          if (!integer(op, args)) return false;
           break;
-        }
         case Kind::repeat: out_.repeated(op.ch, op.count); break;
         case Kind::character:
           if (!character(op, args)) return false;
@@ -173,6 +163,22 @@ class Writer {
   template <typename Text>
   void padded(const DirectPlan::Op& op, const Text& text) {
     out_.padded(text, padding(op, text.size()));
+  }
+
+  // ~A / ~S, or ~D ~B ~O ~X, on the next argument.
+  [[gnu::always_inline]] bool object(const DirectPlan::Op& op, ArgCursor& args) {
+    const Value* arg = args.next();
+    return arg != nullptr && object(op, *arg);
+  }
+
+  [[gnu::always_inline]] bool integer(const DirectPlan::Op& op, ArgCursor& args) {
+    const Value* arg = args.next();
+    if (arg == nullptr) return false;
+    if (arg->is_fixnum() && !op.grouped) {
+      integer(op, arg->fixnum_value());
+      return true;
+    }
+    return number(op, *arg);
   }
 
   [[gnu::always_inline]] bool object(const DirectPlan::Op& op, const Value& arg) {
@@ -264,6 +270,30 @@ class Writer {
     return true;
   }
 
+  // The passes of a join body (item, ~^, separator) written out: the same
+  // runs as passes() makes, without dispatching on the body's operations.
+  bool joined_passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
+    const DirectPlan::Op& item = body.ops[0];
+    const DirectPlan::Op& separator = body.ops[2];
+    const bool is_object = item.kind == Kind::object;
+    if (limit == 0 || args.empty()) return true;
+    // Kept in locals: the output's byte stores could alias the members.
+    std::uint64_t runs = runs_;
+    const std::uint64_t budget = budget_;
+    bool written = true;
+    for (std::size_t i = 1;; ++i) {
+      if (++runs > budget || !(is_object ? object(item, args) : integer(item, args))) {
+        written = false;
+        break;
+      }
+      if (args.empty()) break;
+      out_.short_bytes(separator.bytes, separator.length);
+      if (i == limit) break;
+    }
+    runs_ = runs;
+    return written;
+  }
+
   // One pass per element, each on that element as its argument list, which
   // must be a proper list.
   bool sublist_passes(const DirectPlan& body, ArgCursor& elements, std::size_t limit) {
@@ -276,13 +306,17 @@ class Writer {
 
   bool iterate(const DirectPlan::Op& op, ArgCursor& args) {
     const DirectPlan& body = *op.sub[0];
-    if (op.rest) return op.sublists ? sublist_passes(body, args, op.count) : passes(body, args, op.count);
+    auto all_passes = [&](ArgCursor& items) {
+      if (op.sublists) return sublist_passes(body, items, op.count);
+      return op.joins ? joined_passes(body, items, op.count) : passes(body, items, op.count);
+    };
+    if (op.rest) return all_passes(args);
     const Value* list = args.next();
     if (list == nullptr || !(list->is_pair() || list->is_null())) return false;
     ArgCursor items(*list);
     // The passes stop at the end of the list or at the pass limit; what the
     // limit leaves must still be a proper list.
-    bool done = op.sublists ? sublist_passes(body, items, op.count) : passes(body, items, op.count);
+    bool done = all_passes(items);
     return done && items.rest_is_proper();
   }
 

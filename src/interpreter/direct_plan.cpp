@@ -241,6 +241,7 @@ class Builder {
         if (--depth == 0) {
           std::size_t end = op.pos - (colon ? 3 : 2);
           if (end == open.pos || !nested(open.pos, end, out)) return false;
+          out.joins = !out.sublists && joins(*out.sub[0]);
           return collected(std::move(out));
         }
       } else if (!inert_caret(op, depth)) {
@@ -248,6 +249,14 @@ class Builder {
       }
     }
     return false;
+  }
+
+  // The body of a join, `~a~^, `: one argument written, then the
+  // separator unless no argument is left.
+  static bool joins(const DirectPlan& body) {
+    const auto& ops = body.ops;
+    return ops.size() == 3 && (ops[0].kind == Kind::object || ops[0].kind == Kind::integer) &&
+           ops[1].kind == Kind::caret && ops[2].kind == Kind::short_literal;
   }
 
   // ~[ at i, its clauses collected up to the matching ~].
