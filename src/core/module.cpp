@@ -377,14 +377,6 @@ Value Module::escape_value() const {
 
 namespace {
 
-[[noreturn]] void arity_error(const detail::Procedure& p, std::size_t given) {
-  throw Error(p.name + ": wrong number of arguments (" + std::to_string(given) + " given)");
-}
-
-}  // namespace
-
-namespace {
-
 struct ApplyDepth {
   int& depth;
   explicit ApplyDepth(int& d) : depth(d) {
@@ -396,9 +388,15 @@ struct ApplyDepth {
   ApplyDepth& operator=(const ApplyDepth&) = delete;
 };
 
+[[noreturn]] void arity_error(const detail::Procedure& p, std::size_t given) {
+  throw Error(p.name + ": wrong number of arguments (" + std::to_string(given) + " given)");
+}
+
 }  // namespace
 
-Value Module::apply(const Value& procedure, std::span<const Value> args) {
+namespace {}  // namespace
+
+Value Module::apply_other(const Value& procedure, std::span<const Value> args) {
   if (!procedure.is_procedure()) throw Error("apply: not a procedure: " + write_string(procedure));
   const auto& p = *detail::as<detail::Procedure>(procedure);
   ApplyDepth depth(apply_depth);

@@ -38,6 +38,16 @@ class NestingLimitError : public Error {
   using Error::Error;
 };
 
+// Counts one nested application for as long as it runs (the caller has
+// checked the bound).
+struct NestedApplication {
+  int& depth;
+  explicit NestedApplication(int& d) noexcept : depth(d) { ++depth; }
+  ~NestedApplication() { --depth; }
+  NestedApplication(const NestedApplication&) = delete;
+  NestedApplication& operator=(const NestedApplication&) = delete;
+};
+
 class Module {
  public:
   Module();
@@ -83,7 +93,20 @@ class Module {
   void set(std::string_view name, Value v);
   std::vector<std::string> global_names() const;
 
-  Value apply(const Value& procedure, std::span<const Value> args);
+  // A built-in given a number of arguments it takes is applied in place;
+  // everything else (and every error) goes through apply_other.
+  Value apply(const Value& procedure, std::span<const Value> args) {
+    if (procedure.is_procedure()) {
+      const auto& p = *detail::as<detail::Procedure>(procedure);
+      if (p.form == detail::Procedure::Form::builtin && apply_depth < limits::k_max_apply_depth &&
+          args.size() >= static_cast<std::size_t>(p.min_args) &&
+          (p.max_args < 0 || args.size() <= static_cast<std::size_t>(p.max_args))) {
+        NestedApplication depth(apply_depth);
+        return p.builtin(*this, args);
+      }
+    }
+    return apply_other(procedure, args);
+  }
   Value apply(const Value& procedure, std::initializer_list<Value> args) {
     return apply(procedure, std::span<const Value>(args.begin(), args.size()));
   }
@@ -192,6 +215,7 @@ class Module {
   mutable bool escape_pending_ = false;
   std::uint64_t pending_escape_ = 0;
   void materialize(Global g) const;
+  Value apply_other(const Value& procedure, std::span<const Value> args);
   const Value* lookup_by_hash(std::string_view name) const;
   [[noreturn]] static void unbound(std::string_view name);
   const Value* slot_for(std::size_t index) const {
