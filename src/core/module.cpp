@@ -118,7 +118,8 @@ Module::Module()
     : slots_(k_global_count),
       builtin_bits_(k_global_count, 0),
       current_output_(standard_output_port()),
-      current_error_(standard_error_port()) {
+      current_error_(standard_error_port()),
+      empty_buffer_(empty_buffer()) {
   programs_ = std::make_unique<ProgramCache>();
   for (std::size_t i = 0; i < k_global_count; ++i) {
     names_.emplace_back(global_name(static_cast<Global>(i)));
@@ -241,7 +242,7 @@ Value Module::control_string(std::string_view text) {
   return slot.string;
 }
 
-Value Module::reusable_output() {
+detail::String& Module::begin_direct_output() {
   // Larger buffers are not kept: a small result must not hold on to the
   // memory of a large one.
   constexpr std::size_t k_max_reused_capacity = 1024;
@@ -251,16 +252,15 @@ Value Module::reusable_output() {
     auto* s = detail::as<detail::String>(buffer);
     if (!o->immortal && o->refcount == 1 && s->narrow.capacity() <= k_max_reused_capacity &&
         s->wide.capacity() <= k_max_reused_capacity) {
-      Value reused = std::exchange(buffer, empty_buffer());
       s->narrow.clear();
       s->wide.clear();
       s->is_wide = false;
       ++s->version;
-      return reused;
+      return *s;
     }
   }
-  buffer = empty_buffer();
-  return detail::new_string();
+  buffer = detail::new_string();
+  return *detail::as<detail::String>(buffer);
 }
 
 void Module::reset_output_buffer() { set_global(Global::output_buffer, empty_buffer()); }
@@ -317,31 +317,6 @@ void Module::end_call(std::uint64_t call, std::span<const Value> args) {
     pending_args_ = last_args_;
   }
   (void)call;
-}
-
-void Module::finish_direct_call(std::span<const Value> args, std::uint64_t runs, Value output) {
-  std::uint64_t call = next_call_++;
-  runs_this_call = runs;
-  escape_pending_ = true;
-  pending_escape_ = call;
-  // Calls often repeat their arguments; the same values need no copying.
-  bool same = args.size() == last_args_.size();
-  for (std::size_t i = 0; same && i < args.size(); ++i) same = args[i].bits() == last_args_[i].bits();
-  if (!same) last_args_.assign(args.begin(), args.end());
-  args_pending_ = true;
-  pending_args_ = last_args_;
-  Value* slots = slots_.data();
-  // Mostly #f already, from the last call.
-  for (Global g : {Global::destination, Global::flush_output, Global::case_conversion}) {
-    Value& slot = slots[static_cast<std::size_t>(g)];
-    if (!slot.is_false()) slot = Value::boolean(false);
-  }
-  Value& buffer = slots[static_cast<std::size_t>(Global::output_buffer)];
-  if (detail::as<detail::String>(output)->size() == 0) {
-    buffer = empty_buffer();
-  } else {
-    buffer = std::move(output);
-  }
 }
 
 bool Module::call_is_running(std::uint64_t call) const {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -80,7 +81,7 @@ class Module {
   // (programs call `format` again and again) is found without hashing.
   const Value* lookup(std::string_view name) const {
     if (name.size() != last_lookup_name_.size() ||
-        name.compare(0, name.size(), last_lookup_name_.data(), name.size()) != 0) {
+        !same_bytes(name.data(), last_lookup_name_.data(), name.size())) {
       return lookup_by_hash(name);
     }
     return slot_for(last_lookup_index_);
@@ -124,10 +125,12 @@ class Module {
   detail::String& output_for_append();
   // Starts a call's output: the empty string, shared until the first append.
   void reset_output_buffer();
-  // An empty string for a call's output: the last call's buffer when the
-  // buffer alone holds it (and it is small), so nobody can see it reused;
-  // a new string otherwise. The buffer is left as the empty string.
-  Value reusable_output();
+  // The string a planned call writes into, left in place as the output
+  // buffer while it does (no program code runs meanwhile): the last call's
+  // buffer, emptied, when the buffer alone holds it and it is small, so
+  // nobody can see it reused; a new string otherwise. A planned call that
+  // gives up calls reset_output_buffer().
+  detail::String& begin_direct_output();
 
   // The control string for `text` handed in as C++ text: the same string
   // object as the last time this text came, while that object is unchanged,
@@ -147,9 +150,31 @@ class Module {
   bool call_is_running(std::uint64_t call) const;
   bool call_in_progress() const noexcept { return !running_calls_.empty(); }
   // The state a `format` call to a string leaves behind, for a call that was
-  // written without interpreter runs: `runs` is the run count it ends with,
-  // `output` its text, which becomes format:output-buffer.
-  void finish_direct_call(std::span<const Value> args, std::uint64_t runs, Value output);
+  // written without interpreter runs into begin_direct_output()'s string:
+  // `runs` is the run count it ends with. Returns the call's result, the
+  // output buffer.
+  Value finish_direct_call(std::span<const Value> args, std::uint64_t runs) {
+    std::uint64_t call = next_call_++;
+    runs_this_call = runs;
+    escape_pending_ = true;
+    pending_escape_ = call;
+    // Calls often repeat their arguments; the same values need no copying.
+    bool same = args.size() == last_args_.size();
+    for (std::size_t i = 0; same && i < args.size(); ++i) same = args[i].bits() == last_args_[i].bits();
+    if (!same) last_args_.assign(args.begin(), args.end());
+    args_pending_ = true;
+    pending_args_ = last_args_;
+    Value* slots = slots_.data();
+    // Mostly #f already, from the last call.
+    for (Global g : {Global::destination, Global::flush_output, Global::case_conversion}) {
+      Value& slot = slots[static_cast<std::size_t>(g)];
+      if (!slot.is_false()) slot = Value::boolean(false);
+    }
+    Value& buffer = slots[static_cast<std::size_t>(Global::output_buffer)];
+    // An empty output is the shared empty string, as the interpreter leaves it.
+    if (detail::as<detail::String>(buffer)->size() == 0) buffer = empty_buffer_;
+    return buffer;
+  }
   // The current value of `format:args` / `format:error-continuation`.
   Value call_args_value() const;
   Value escape_value() const;
@@ -204,6 +229,7 @@ class Module {
   Value current_output_;
   Value current_error_;
   Value host_string_copy_;
+  Value empty_buffer_;  // the immortal empty string each call's buffer starts as
   std::uint64_t next_call_ = 1;
   std::vector<std::uint64_t> running_calls_;
   // While `args_pending_`, format:args is the list of `pending_args_`.
@@ -215,6 +241,23 @@ class Module {
   mutable bool escape_pending_ = false;
   std::uint64_t pending_escape_ = 0;
   void materialize(Global g) const;
+  // Whether `n` bytes at `a` and `b` are equal. Names are short: a few word
+  // comparisons cost less than the call to memcmp.
+  static bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
+    auto word = [](const char* p, auto sample) {
+      std::memcpy(&sample, p, sizeof sample);
+      return sample;
+    };
+    if (n >= 8 && n <= 16) {
+      return word(a, std::uint64_t{}) == word(b, std::uint64_t{}) &&
+             word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+    }
+    if (n >= 4 && n < 8) {
+      return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+             word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+    }
+    return std::memcmp(a, b, n) == 0;
+  }
   Value apply_other(const Value& procedure, std::span<const Value> args);
   const Value* lookup_by_hash(std::string_view name) const;
   [[noreturn]] static void unbound(std::string_view name);

@@ -411,22 +411,26 @@ bool format_directly(Module& m, std::span<const Value> a, Value& result) {
   // from within one.
   std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
   if (start >= m.run_budget) return false;
-  Value output = m.reusable_output();
+  String& output = m.begin_direct_output();
   std::uint64_t runs = 0;
   ArgCursor args(a.subspan(2));
   try {
-    OutputSink sink(*detail::as<String>(output));
+    OutputSink sink(output);
     Writer writer(m, text, sink, m.run_budget - start);
-    if (!writer.run(*plan, args) || !args.empty()) return false;
+    if (!writer.run(*plan, args) || !args.empty()) {
+      m.reset_output_buffer();
+      return false;
+    }
     sink.finish();
     runs = writer.runs();
   } catch (const Error&) {
+    m.reset_output_buffer();
     return false;  // the interpreter reports it
   } catch (const std::exception&) {
+    m.reset_output_buffer();
     return false;
   }
-  m.finish_direct_call(a, start + runs, std::move(output));
-  result = m.global(Global::output_buffer);
+  result = m.finish_direct_call(a, start + runs);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "interpreter/direct_plan.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "core/limits.hpp"
@@ -35,7 +36,7 @@ class Builder {
       const POp& op = ops_[i];
       switch (op.kind) {
         case POp::Kind::literal: {
-          plan_.ops.push_back(literal(text_.from + op.start, op.length));
+          push(literal(text_.from + op.start, op.length));
           break;
         }
         case POp::Kind::trailing_tilde: {
@@ -58,6 +59,28 @@ class Builder {
   const std::vector<POp>& ops_;
   const Program& program_;
   DirectPlan& plan_;
+
+  // Adds `op` to the plan. A short run of one Latin-1 character is written
+  // as short text, and short text right after short text joins it: the
+  // bytes written are the same, and one copy costs less than two.
+  void push(DirectPlan::Op op) {
+    constexpr std::size_t k_short = DirectPlan::Op::k_short;
+    if (op.kind == Kind::repeat && op.ch <= 0xFF && op.count <= k_short) {
+      DirectPlan::Op text(Kind::short_literal);
+      text.length = op.count;
+      std::fill_n(text.bytes, op.count, static_cast<char>(op.ch));
+      op = std::move(text);
+    }
+    if (op.kind == Kind::short_literal && !plan_.ops.empty()) {
+      DirectPlan::Op& last = plan_.ops.back();
+      if (last.kind == Kind::short_literal && last.length + op.length <= k_short) {
+        std::copy_n(op.bytes, op.length, last.bytes + last.length);
+        last.length += op.length;
+        return;
+      }
+    }
+    plan_.ops.push_back(std::move(op));
+  }
 
   DirectPlan::Op literal(std::size_t from, std::size_t length) const {
     const detail::String& s = text_.string();
@@ -206,7 +229,7 @@ class Builder {
       if (!constant_count(ps, n) || static_cast<std::uint64_t>(n) > limits::k_max_string_length) return false;
       out.count = static_cast<std::size_t>(n);
     }
-    plan_.ops.push_back(std::move(out));
+    push(std::move(out));
     return true;
   }
 
