@@ -153,7 +153,7 @@ class Module {
   // written without interpreter runs into begin_direct_output()'s string:
   // `runs` is the run count it ends with. Returns the call's result, the
   // output buffer.
-  Value finish_direct_call(std::span<const Value> args, std::uint64_t runs) {
+  [[gnu::always_inline]] Value finish_direct_call(std::span<const Value> args, std::uint64_t runs) {
     std::uint64_t call = next_call_++;
     runs_this_call = runs;
     escape_pending_ = true;
@@ -166,10 +166,13 @@ class Module {
     pending_args_ = last_args_;
     Value* slots = slots_.data();
     // Mostly #f already, from the last call.
-    for (Global g : {Global::destination, Global::flush_output, Global::case_conversion}) {
+    auto clear = [slots](Global g) {
       Value& slot = slots[static_cast<std::size_t>(g)];
       if (!slot.is_false()) slot = Value::boolean(false);
-    }
+    };
+    clear(Global::destination);
+    clear(Global::flush_output);
+    clear(Global::case_conversion);
     Value& buffer = slots[static_cast<std::size_t>(Global::output_buffer)];
     // An empty output is the shared empty string, as the interpreter leaves it.
     if (detail::as<detail::String>(buffer)->size() == 0) buffer = empty_buffer_;

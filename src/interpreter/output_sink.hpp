@@ -24,9 +24,16 @@ class OutputSink {
 
   // Hands the buffered bytes to the string.
   void finish() {
-    if (cursor_ != buffer_)
-      out_.append_latin1(std::string_view(buffer_, static_cast<std::size_t>(cursor_ - buffer_)));
+    auto n = static_cast<std::size_t>(cursor_ - buffer_);
+    if (n == 0) return;
     cursor_ = buffer_;
+    // Bytes that fit go straight in; growing is the string's to decide.
+    std::string& to = out_.narrow;
+    if (!out_.is_wide && to.capacity() - to.size() >= n) {
+      to.append(buffer_, n);
+    } else {
+      out_.append_latin1(std::string_view(buffer_, n));
+    }
   }
 
   // Room for `n` (at most k_room) more bytes at the cursor; null once the
