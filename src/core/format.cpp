@@ -2,8 +2,10 @@
 
 #include "core/builtins.hpp"
 #include "core/error.hpp"
+#include "core/limits.hpp"
 #include "core/messages.hpp"
 #include "interpreter/direct_plan.hpp"
+#include "interpreter/program.hpp"
 #include "interpreter/run.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"
@@ -80,6 +82,31 @@ Value run_call(Module& m, std::span<const Value> a) {
   return deliver(m);
 }
 
+// A `(format #f control args...)` call written from the control string's
+// plan, when it has one and no program code could run meanwhile: true with
+// the result, or false, having changed nothing anyone can see, when the
+// interpreter must make the call.
+bool format_planned(Module& m, std::span<const Value> a, Value& result) {
+  if (!m.compiled_programs || a.size() < 2 || !a[0].is_false() || !a[1].is_string() ||
+      !m.hooks_are_builtin()) {
+    return false;
+  }
+  const DirectPlan* plan = m.programs().find_direct(a[1], m.compile_eagerly);
+  if (plan == nullptr || m.run_depth + plan->depth > limits::k_max_run_depth) return false;
+  if (plan->collects && !default_parameter_characters(m)) return false;
+  // The call's runs count towards the outer call's budget when it is made
+  // from within one.
+  std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
+  if (start >= m.run_budget) return false;
+  std::uint64_t runs = 0;
+  if (!write_plan(m, *plan, a, m.run_budget - start, m.begin_direct_output(), runs)) {
+    m.reset_output_buffer();
+    return false;
+  }
+  result = m.finish_direct_call(a, start + runs);
+  return true;
+}
+
 // Kept out of line so the planned path, taken by most calls, sets up no
 // call scope or handler.
 [[gnu::noinline]] Value format_interpreted(Module& m, std::span<const Value> a) {
@@ -97,7 +124,7 @@ Value run_call(Module& m, std::span<const Value> a) {
 namespace builtins {
 
 Value format_format(Module& m, Args a) {
-  if (Value result; format_directly(m, a, result)) return result;
+  if (Value result; format_planned(m, a, result)) return result;
   return format_interpreted(m, a);
 }
 

@@ -397,41 +397,21 @@ class Writer {
 
 }  // namespace
 
-bool format_directly(Module& m, std::span<const Value> a, Value& result) {
-  if (!m.compiled_programs || a.size() < 2 || !a[0].is_false() || !a[1].is_string() ||
-      !m.hooks_are_builtin()) {
-    return false;
-  }
-  const Value& control = a[1];
-  const String& text = *detail::as<String>(control);
-  const DirectPlan* plan = m.programs().find_direct(control, m.compile_eagerly);
-  if (plan == nullptr || m.run_depth + plan->depth > limits::k_max_run_depth) return false;
-  if (plan->collects && !default_parameter_characters(m)) return false;
-  // The call's runs count towards the outer call's budget when it is made
-  // from within one.
-  std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
-  if (start >= m.run_budget) return false;
-  String& output = m.begin_direct_output();
-  std::uint64_t runs = 0;
+bool write_plan(Module& m, const DirectPlan& plan, std::span<const Value> a, std::uint64_t budget,
+                String& output, std::uint64_t& runs) {
   ArgCursor args(a.subspan(2));
   try {
     OutputSink sink(output);
-    Writer writer(m, text, sink, m.run_budget - start);
-    if (!writer.run(*plan, args) || !args.empty()) {
-      m.reset_output_buffer();
-      return false;
-    }
+    Writer writer(m, *detail::as<String>(a[1]), sink, budget);
+    if (!writer.run(plan, args) || !args.empty()) return false;
     sink.finish();
     runs = writer.runs();
+    return true;
   } catch (const Error&) {
-    m.reset_output_buffer();
     return false;  // the interpreter reports it
   } catch (const std::exception&) {
-    m.reset_output_buffer();
     return false;
   }
-  result = m.finish_direct_call(a, start + runs);
-  return true;
 }
 
 }  // namespace tildefmt

@@ -85,9 +85,12 @@ struct DirectPlan {
 // writes.
 std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text);
 
-// `(format #f control args...)` written from the control string's plan:
-// true with the call's result in `result`, or false, having changed nothing,
-// when the call must run on the interpreter.
-bool format_directly(Module& m, std::span<const Value> args, Value& result);
+// Writes the output of `(format #f control args...)`, the call's arguments
+// `a`, from `plan` (the control string's) into `output` with at most
+// `budget` runs: true with the runs made in `runs`, or false when the
+// interpreter must make the call. Nothing anyone can see has happened then
+// but what was written into `output`.
+bool write_plan(Module& m, const DirectPlan& plan, std::span<const Value> a, std::uint64_t budget,
+                detail::String& output, std::uint64_t& runs);
 
 }  // namespace tildefmt
