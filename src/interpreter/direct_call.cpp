@@ -272,12 +272,14 @@ class Writer {
 
   // The passes of a join body (item, ~^, separator) written out: the same
   // runs as passes() makes, without dispatching on the body's operations.
-  bool joined_passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
+  bool joined_passes(const DirectPlan& body, ArgCursor& outer_args, std::size_t limit) {
     const DirectPlan::Op& item = body.ops[0];
     const DirectPlan::Op& separator = body.ops[2];
     const bool is_object = item.kind == Kind::object;
-    if (limit == 0 || args.empty()) return true;
-    // Kept in locals: the output's byte stores could alias the members.
+    if (limit == 0 || outer_args.empty()) return true;
+    // Kept in locals, which the output's byte stores cannot alias, so they
+    // stay in registers instead of being stored and loaded at every byte.
+    ArgCursor args = outer_args;
     std::uint64_t runs = runs_;
     const std::uint64_t budget = budget_;
     bool written = true;
@@ -291,6 +293,7 @@ class Writer {
       if (i == limit) break;
     }
     runs_ = runs;
+    outer_args = args;
     return written;
   }
 

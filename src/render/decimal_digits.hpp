@@ -43,6 +43,7 @@ inline constexpr std::uint64_t k_powers_of_ten[] = {1ULL,
 // The number of decimal digits of `v`: its bit width gives log10 to within
 // one (1233 / 4096 is just above log10 2), and one comparison settles it.
 inline int decimal_length(std::uint64_t v) noexcept {
+  if (v < 100) return v < 10 ? 1 : 2;  // the most common, without the chain below
   int guess = (std::bit_width(v | 1) * 1233) >> 12;
   return guess + 1 - ((v | 1) < k_powers_of_ten[guess] ? 1 : 0);
 }
