@@ -242,23 +242,8 @@ Value Module::control_string(std::string_view text) {
   return slot.string;
 }
 
-detail::String& Module::begin_direct_output() {
-  // Larger buffers are not kept: a small result must not hold on to the
-  // memory of a large one.
-  constexpr std::size_t k_max_reused_capacity = 1024;
+detail::String& Module::new_direct_output() {
   Value& buffer = global_slot(Global::output_buffer);
-  if (buffer.is_string()) {
-    detail::Object* o = buffer.object();
-    auto* s = detail::as<detail::String>(buffer);
-    if (!o->immortal && o->refcount == 1 && s->narrow.capacity() <= k_max_reused_capacity &&
-        s->wide.capacity() <= k_max_reused_capacity) {
-      s->narrow.clear();
-      s->wide.clear();
-      s->is_wide = false;
-      ++s->version;
-      return *s;
-    }
-  }
   buffer = detail::new_string();
   return *detail::as<detail::String>(buffer);
 }

@@ -130,7 +130,25 @@ class Module {
   // buffer, emptied, when the buffer alone holds it and it is small, so
   // nobody can see it reused; a new string otherwise. A planned call that
   // gives up calls reset_output_buffer().
-  detail::String& begin_direct_output();
+  detail::String& begin_direct_output() {
+    // Larger buffers are not kept: a small result must not hold on to the
+    // memory of a large one.
+    constexpr std::size_t k_max_reused_capacity = 1024;
+    Value& buffer = global_slot(Global::output_buffer);
+    if (buffer.is_string()) {
+      detail::Object* o = buffer.object();
+      auto* s = detail::as<detail::String>(buffer);
+      if (!o->immortal && o->refcount == 1 && s->narrow.capacity() <= k_max_reused_capacity &&
+          s->wide.capacity() <= k_max_reused_capacity) {
+        s->narrow.clear();
+        s->wide.clear();
+        s->is_wide = false;
+        ++s->version;
+        return *s;
+      }
+    }
+    return new_direct_output();
+  }
 
   // The control string for `text` handed in as C++ text: the same string
   // object as the last time this text came, while that object is unchanged,
@@ -160,7 +178,13 @@ class Module {
     pending_escape_ = call;
     // Calls often repeat their arguments; the same values need no copying.
     bool same = args.size() == last_args_.size();
-    for (std::size_t i = 0; same && i < args.size(); ++i) same = args[i].bits() == last_args_[i].bits();
+    if (same) {
+      // Without a branch per argument: the count varies from call to call.
+      std::uintptr_t differ = 0;
+      const Value* last = last_args_.data();
+      for (std::size_t i = 0; i < args.size(); ++i) differ |= args[i].bits() ^ last[i].bits();
+      same = differ == 0;
+    }
     if (!same) last_args_.assign(args.begin(), args.end());
     args_pending_ = true;
     pending_args_ = last_args_;
@@ -262,6 +286,7 @@ class Module {
     return std::memcmp(a, b, n) == 0;
   }
   Value apply_other(const Value& procedure, std::span<const Value> args);
+  detail::String& new_direct_output();
   const Value* lookup_by_hash(std::string_view name) const;
   [[noreturn]] static void unbound(std::string_view name);
   const Value* slot_for(std::size_t index) const {
