@@ -38,7 +38,7 @@ std::vector<std::string> Runtime::global_names() const { return module_->global_
 
 Value Runtime::call(std::string_view name, std::span<const Value> args) {
   Value proc = module_->get(name);  // held for the call, which may rebind the name
-  return apply(proc, args);
+  return guarded([&] { return module_->apply(proc, args); });
 }
 
 Value Runtime::call(std::string_view name, std::initializer_list<Value> args) {
