@@ -179,7 +179,7 @@ class Module {
     // Calls often repeat their arguments; the same values need no copying.
     bool same = args.size() == last_args_.size();
     if (same) {
-      // Without a branch per argument: the count varies from call to call.
+      // One test for all of them rather than a branch per argument.
       std::uintptr_t differ = 0;
       const Value* last = last_args_.data();
       for (std::size_t i = 0; i < args.size(); ++i) differ |= args[i].bits() ^ last[i].bits();
