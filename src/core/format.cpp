@@ -91,15 +91,23 @@ bool format_planned(Module& m, std::span<const Value> a, Value& result) {
       !m.hooks_are_builtin()) {
     return false;
   }
-  const DirectPlan* plan = m.programs().find_direct(a[1], m.compile_eagerly);
-  if (plan == nullptr || m.run_depth + plan->depth > limits::k_max_run_depth) return false;
-  if (plan->collects && !default_parameter_characters(m)) return false;
+  const auto& control = *detail::as<detail::String>(a[1]);
+  LastPlan& last = m.last_plan;
+  if (last.control != a[1].bits() || last.length != control.size() || last.version != control.version ||
+      last.plan == nullptr) {
+    const DirectPlan* found = m.programs().find_direct(TextSpan{a[1], 0, control.size()}, m.compile_eagerly);
+    if (found == nullptr) return false;
+    last = LastPlan{a[1].bits(), control.size(), control.version, found->depth, found->collects, found};
+  }
+  if (m.run_depth + last.depth > limits::k_max_run_depth) return false;
+  if (last.collects && !default_parameter_characters(m)) return false;
+  const DirectPlan& plan = *last.plan;
   // The call's runs count towards the outer call's budget when it is made
   // from within one.
   std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
   if (start >= m.run_budget) return false;
   std::uint64_t runs = 0;
-  if (!write_plan(m, *plan, a, m.run_budget - start, m.begin_direct_output(), runs)) {
+  if (!write_plan(m, plan, a, m.run_budget - start, m.begin_direct_output(), runs)) {
     m.reset_output_buffer();
     return false;
   }

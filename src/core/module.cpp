@@ -120,7 +120,7 @@ Module::Module()
       current_output_(standard_output_port()),
       current_error_(standard_error_port()),
       empty_buffer_(empty_buffer()) {
-  programs_ = std::make_unique<ProgramCache>();
+  programs_ = std::make_unique<ProgramCache>(last_plan);
   for (std::size_t i = 0; i < k_global_count; ++i) {
     names_.emplace_back(global_name(static_cast<Global>(i)));
     index_.emplace(names_.back(), i);
@@ -177,8 +177,11 @@ void Module::load_module() {
 const Value* Module::lookup_by_hash(std::string_view name) const {
   auto it = index_.find(name);
   if (it == index_.end()) return nullptr;
-  last_lookup_name_ = it->first;
-  last_lookup_index_ = it->second;
+  if (name.size() <= k_kept_name) {
+    name.copy(last_lookup_name_, name.size());
+    last_lookup_size_ = name.size();
+    last_lookup_index_ = it->second;
+  }
   return slot_for(it->second);
 }
 

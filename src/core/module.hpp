@@ -29,6 +29,21 @@ struct EscapeUnwind {
 };
 
 class ProgramCache;
+struct DirectPlan;
+
+// The plan of the control string the last planned call was written from,
+// kept in the Module so that the next call on the same string finds it with
+// a few comparisons instead of a walk through the program cache. The cache
+// clears it when it drops the plan (the cache's entry holds the string, so
+// its address names it for as long as the plan lives).
+struct LastPlan {
+  std::uintptr_t control = 0;  // the string's bits
+  std::size_t length = 0;
+  std::uint32_t version = 0;
+  int depth = 0;
+  bool collects = false;
+  const DirectPlan* plan = nullptr;
+};
 
 // The bound on nested procedure applications was reached. The error path
 // lets it through where it otherwise cuts a failing diagnostic off, so a
@@ -80,8 +95,7 @@ class Module {
   // The lazy globals are made first. The same name as the last lookup
   // (programs call `format` again and again) is found without hashing.
   const Value* lookup(std::string_view name) const {
-    if (name.size() != last_lookup_name_.size() ||
-        !same_bytes(name.data(), last_lookup_name_.data(), name.size())) {
+    if (name.size() != last_lookup_size_ || !same_bytes(name.data(), last_lookup_name_, name.size())) {
       return lookup_by_hash(name);
     }
     return slot_for(last_lookup_index_);
@@ -222,6 +236,7 @@ class Module {
   bool compiled_programs = true;
   bool compile_eagerly = false;
   ProgramCache& programs() noexcept { return *programs_; }
+  LastPlan last_plan;
   int diagnostic_depth = 0;
   // Set by the positional error reporter for the error being raised.
   std::optional<std::size_t> pending_position;
@@ -251,7 +266,11 @@ class Module {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
-  mutable std::string_view last_lookup_name_;  // a key of index_, which never moves
+  // The last name looked up, kept here when it is short (as names are), so
+  // it is found again without hashing or a trip to the table's key.
+  static constexpr std::size_t k_kept_name = 16;
+  mutable char last_lookup_name_[k_kept_name] = {};
+  mutable std::size_t last_lookup_size_ = k_kept_name + 1;  // none kept
   mutable std::size_t last_lookup_index_ = 0;
   Value current_output_;
   Value current_error_;

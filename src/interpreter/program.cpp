@@ -196,6 +196,7 @@ void ProgramCache::evict(Entry& e) {
   std::erase_if(retired_, [](const std::unique_ptr<Program>& p) { return p->active == 0; });
   if (e.program && e.program->active > 0) retired_.push_back(std::move(e.program));
   e.program.reset();
+  if (e.plan && e.plan.get() == last_plan_.plan) last_plan_ = LastPlan{};
   e.plan.reset();
   e.compiled = false;
   e.planned = false;

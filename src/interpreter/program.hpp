@@ -55,6 +55,10 @@ std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_
 // afresh.
 class ProgramCache {
  public:
+  // `last`: the Module's note of the last planned string, cleared when its
+  // plan is dropped.
+  explicit ProgramCache(LastPlan& last) noexcept : last_plan_(last) {}
+
   // The program for `text`, or null if the text is interpreted. A text is
   // compiled the second time it is seen, so one-off control strings cost
   // nothing extra.
@@ -62,16 +66,6 @@ class ProgramCache {
   // The direct plan of a whole control string, or null. Only a string seen
   // before (by find) is planned, unless `eagerly`.
   const DirectPlan* find_direct(const TextSpan& text, bool eagerly);
-  // The same for the whole of string `control`; the last call's string is
-  // found again with a few comparisons.
-  const DirectPlan* find_direct(const Value& control, bool eagerly) {
-    const Entry* e = last_planned_;
-    if (e != nullptr && e->planned && e->owner.bits() == control.bits() && e->from == 0) {
-      const auto& s = *detail::as<detail::String>(control);
-      if (e->length == s.size() && e->version == s.version) return e->plan.get();
-    }
-    return find_direct(TextSpan{control, 0, detail::as<detail::String>(control)->size()}, eagerly);
-  }
 
  private:
   struct Entry {
@@ -92,6 +86,7 @@ class ProgramCache {
   std::array<Entry, k_entries> entries_;
   Entry* last_ = nullptr;
   Entry* last_planned_ = nullptr;
+  LastPlan& last_plan_;
   // Evicted programs that a run was still executing.
   std::vector<std::unique_ptr<Program>> retired_;
 
