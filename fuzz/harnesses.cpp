@@ -421,6 +421,11 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   given.insert(given.end(), assigned.begin(), assigned.end());
   // The call may have tied the module's own lists and vectors into cycles.
   for (const std::string& global : rt.global_names()) roots.push_back(rt.get(global));
+  // It may also cut a cycle loose from everything the roots reach (a
+  // `set-car!` over the pair that held it): every container reachable now
+  // is held, so the breaker still finds it afterwards.
+  std::vector<Value> before = containers(roots);
+  roots.insert(roots.end(), before.begin(), before.end());
   CycleBreaker breaker(roots);
   if (!work_is_bounded(U"", given, true)) return 0;
 
