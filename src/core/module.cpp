@@ -357,18 +357,13 @@ struct ApplyDepth {
 
 }  // namespace
 
-namespace {}  // namespace
-
 Value Module::apply_other(const Value& procedure, std::span<const Value> args) {
   if (!procedure.is_procedure()) throw Error("apply: not a procedure: " + write_string(procedure));
   const auto& p = *detail::as<detail::Procedure>(procedure);
   ApplyDepth depth(apply_depth);
   switch (p.form) {
     case detail::Procedure::Form::builtin: {
-      if (args.size() < static_cast<std::size_t>(p.min_args) ||
-          (p.max_args >= 0 && args.size() > static_cast<std::size_t>(p.max_args))) {
-        arity_error(p, args.size());
-      }
+      if (!takes(p, args.size())) arity_error(p, args.size());
       return p.builtin(*this, args);
     }
     case detail::Procedure::Form::native: return p.native(args);

@@ -114,8 +114,7 @@ class Module {
     if (procedure.is_procedure()) {
       const auto& p = *detail::as<detail::Procedure>(procedure);
       if (p.form == detail::Procedure::Form::builtin && apply_depth < limits::k_max_apply_depth &&
-          args.size() >= static_cast<std::size_t>(p.min_args) &&
-          (p.max_args < 0 || args.size() <= static_cast<std::size_t>(p.max_args))) {
+          takes(p, args.size())) {
         NestedApplication depth(apply_depth);
         return p.builtin(*this, args);
       }
@@ -305,6 +304,11 @@ class Module {
     return std::memcmp(a, b, n) == 0;
   }
   Value apply_other(const Value& procedure, std::span<const Value> args);
+  // Whether built-in `p` takes `n` arguments.
+  static bool takes(const detail::Procedure& p, std::size_t n) noexcept {
+    return n >= static_cast<std::size_t>(p.min_args) &&
+           (p.max_args < 0 || n <= static_cast<std::size_t>(p.max_args));
+  }
   detail::String& new_direct_output();
   const Value* lookup_by_hash(std::string_view name) const;
   [[noreturn]] static void unbound(std::string_view name);

@@ -282,10 +282,10 @@ class Writer {
     ArgCursor args = outer_args;
     std::uint64_t runs = runs_;
     const std::uint64_t budget = budget_;
-    bool written = true;
+    bool complete = true;
     for (std::size_t i = 1;; ++i) {
       if (++runs > budget || !(is_object ? object(item, args) : integer(item, args))) {
-        written = false;
+        complete = false;
         break;
       }
       if (args.empty()) break;
@@ -294,7 +294,7 @@ class Writer {
     }
     runs_ = runs;
     outer_args = args;
-    return written;
+    return complete;
   }
 
   // One pass per element, each on that element as its argument list, which

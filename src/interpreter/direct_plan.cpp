@@ -39,13 +39,7 @@ class Builder {
           push(literal(text_.from + op.start, op.length));
           break;
         }
-        case POp::Kind::trailing_tilde: {
-          DirectPlan::Op out(Kind::repeat);
-          out.ch = U'~';
-          out.count = 1;
-          plan_.ops.push_back(std::move(out));
-          return true;  // nothing follows it
-        }
+        case POp::Kind::trailing_tilde: return repeat({}, U'~');  // nothing follows it
         case POp::Kind::directive:
           if (!directive(i)) return false;
           break;

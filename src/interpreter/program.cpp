@@ -165,10 +165,6 @@ const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
 }
 
 const DirectPlan* ProgramCache::find_direct(const TextSpan& text, bool eagerly) {
-  // The same control string as the last call's.
-  if (last_planned_ != nullptr && last_planned_->planned && matches(*last_planned_, text)) {
-    return last_planned_->plan.get();
-  }
   if (text.length > k_max_length || text.string().size() > k_max_length) return nullptr;
   Entry& e = slot(text);
   if (!matches(e, text)) {
@@ -180,7 +176,6 @@ const DirectPlan* ProgramCache::find_direct(const TextSpan& text, bool eagerly) 
     e.plan = compile_direct_plan(text);
     e.planned = true;
   }
-  last_planned_ = &e;
   return e.plan.get();
 }
 

@@ -85,7 +85,6 @@ class ProgramCache {
   static constexpr std::size_t k_max_length = 64 * 1024;
   std::array<Entry, k_entries> entries_;
   Entry* last_ = nullptr;
-  Entry* last_planned_ = nullptr;
   LastPlan& last_plan_;
   // Evicted programs that a run was still executing.
   std::vector<std::unique_ptr<Program>> retired_;
