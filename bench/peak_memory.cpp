@@ -132,7 +132,7 @@ std::size_t format_size(Runtime& rt, std::span<const Value> args) {
 
 void joined_list(std::size_t n) {
   Runtime rt = quiet_runtime();
-  std::vector<Value> args = format_args(fmt::format("~{}{{~a~^, ~}}", n), {integer_list(n)});
+  std::vector<Value> args = format_args("~{~a~^, ~}", {integer_list(n)});
   probe("S3_joined_list", "tildefmt", n, [&] { return format_size(rt, args); });
   // A control string seen before is written from its plan. The first
   // call's result, still held as the output buffer, is let go first so it

@@ -12,13 +12,12 @@ namespace {
 
 std::string expected_text(std::size_t n) { return fmt::format("{}", fmt::join(integers(n), ", ")); }
 
-// A bare "~{" stops after 100 passes, so the pass count is written out.
-std::string control(std::size_t n) { return "~" + std::to_string(n) + "{~a~^, ~}"; }
+constexpr std::string_view k_control = "~{~a~^, ~}";
 
 void tildefmt_row(benchmark::State& state) {
   auto n = static_cast<std::size_t>(state.range(0));
   Runtime rt = quiet_runtime();
-  std::vector<Value> args = format_args(control(n), {integer_list(n)});
+  std::vector<Value> args = format_args(k_control, {integer_list(n)});
   time_format(state, rt, args, expected_text(n));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

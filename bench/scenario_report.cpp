@@ -12,10 +12,7 @@ namespace {
 
 constexpr std::string_view k_title = "inventory";
 
-// A bare "~{" stops after 100 passes, so the pass count is written out.
-std::string control(std::size_t n) {
-  return "~a~%~" + std::to_string(n) + "{~12a|~6d|~:[--~;ok~]|~[low~;mid~;high~]~^~%~}~%";
-}
+constexpr std::string_view k_control = "~a~%~{~12a|~6d|~:[--~;ok~]|~[low~;mid~;high~]~^~%~}~%";
 
 std::string hand_written(const std::vector<Record>& rs) {
   static constexpr std::string_view k_tiers[] = {"low", "mid", "high"};
@@ -35,7 +32,7 @@ void tildefmt_row(benchmark::State& state) {
   auto n = static_cast<std::size_t>(state.range(0));
   std::vector<Record> rs = records(n);
   Runtime rt = quiet_runtime();
-  std::vector<Value> args = format_args(control(n), {make_string(k_title), records_list(rs)});
+  std::vector<Value> args = format_args(k_control, {make_string(k_title), records_list(rs)});
   time_format(state, rt, args, hand_written(rs));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

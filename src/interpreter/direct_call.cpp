@@ -270,6 +270,17 @@ class Writer {
     return true;
   }
 
+  // The passes under the default limit, which counts only the passes that
+  // took no argument.
+  bool idle_limited_passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
+    for (std::size_t idle = 0; !args.empty() && idle < limit;) {
+      std::size_t before = args.taken();
+      if (!run_inline(body, args)) return false;
+      if (args.taken() == before) ++idle;
+    }
+    return true;
+  }
+
   // The passes of a join body (item, ~^, separator) written out: the same
   // runs as passes() makes, without dispatching on the body's operations.
   bool joined_passes(const DirectPlan& body, ArgCursor& outer_args, std::size_t limit) {
@@ -310,8 +321,12 @@ class Writer {
   bool iterate(const DirectPlan::Op& op, ArgCursor& args) {
     const DirectPlan& body = *op.sub[0];
     auto all_passes = [&](ArgCursor& items) {
-      if (op.sublists) return sublist_passes(body, items, op.count);
-      return op.joins ? joined_passes(body, items, op.count) : passes(body, items, op.count);
+      // One pass per element, and a join's pass takes an element each time,
+      // so under the default limit both run over the whole list.
+      std::size_t limit = op.idle_limit ? SIZE_MAX : op.count;
+      if (op.sublists) return sublist_passes(body, items, limit);
+      if (op.joins) return joined_passes(body, items, limit);
+      return op.idle_limit ? idle_limited_passes(body, items, op.count) : passes(body, items, op.count);
     };
     if (op.rest) return all_passes(args);
     const Value* list = args.next();

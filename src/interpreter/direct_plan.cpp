@@ -16,7 +16,9 @@ namespace {
 using Kind = DirectPlan::Op::Kind;
 using POp = Program::Op;
 
-constexpr std::size_t k_default_passes = 100;
+// The interpreter's default limit, which counts only passes that take no
+// argument.
+constexpr std::size_t k_default_idle_passes = 100;
 
 // The one count parameter of a directive as the interpreter's `count-param?`
 // accepts it, limited to fixnums: anything else is left to the interpreter.
@@ -252,7 +254,8 @@ class Builder {
         if ((op.modifier != Modifier::none && !colon) || op.param_count != 0) return false;
         // The first closing brace met fills in a missing limit.
         if (!limited) {
-          out.count = colon ? 1 : k_default_passes;
+          out.count = colon ? 1 : k_default_idle_passes;
+          out.idle_limit = !colon;
           limited = true;
         }
         if (--depth == 0) {

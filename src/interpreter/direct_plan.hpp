@@ -51,6 +51,7 @@ struct DirectPlan {
     bool rest = false;         // iterate: over the remaining arguments
     bool sublists = false;     // iterate: each element an argument list
     bool joins = false;        // iterate: the body is ~A/~S/~D-like, ~^ and a short literal
+    bool idle_limit = false;   // iterate: `count` is the default, which counts only passes taking nothing
     bool back = false;         // plural: the : modifier (the previous argument)
     bool at_form = false;      // character: ~@C (read syntax); plural: y / ies
     bool has_default = false;  // choose_number: the last clause follows ~:;

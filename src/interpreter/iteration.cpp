@@ -15,7 +15,10 @@ namespace tildefmt::handlers {
 
 namespace {
 
-constexpr std::size_t k_default_passes = 100;
+// Without a count, `~{` and `~@{` go on while arguments remain; this many
+// passes that take no argument end the loop, which is all the default
+// limit is for: a body that uses nothing would otherwise never end.
+constexpr std::size_t k_default_idle_passes = 100;
 
 // The pass limit as a size; a count beyond any size is no limit at all.
 std::size_t pass_limit(const Value& count) {
@@ -44,13 +47,17 @@ class Body {
 
 // Passes over tails of `list` (length n): each pass starts where the
 // previous one stopped. The cursor only moves forward, by what each pass
-// used, so a long list costs one walk in all. Returns the position reached.
-std::size_t run_tails(Run& r, const Body& body, Value list, std::size_t n, std::size_t limit) {
+// used, so a long list costs one walk in all. `limit` counts every pass, or
+// with `idle_only` only the passes that took no argument. Returns the
+// position reached.
+std::size_t run_tails(Run& r, const Body& body, Value list, std::size_t n, std::size_t limit,
+                      bool idle_only) {
   std::size_t p = 0;
   Value tail = std::move(list);
-  for (std::size_t i = 0; p < n && i < limit; ++i) {
+  for (std::size_t i = 0; p < n && i < limit;) {
     ArgList pass(tail, n - p);
     std::size_t used = body.run(r.m, pass);
+    if (used == 0 || !idle_only) ++i;
     std::size_t step = used < n - p ? used : n - p;
     for (std::size_t k = 0; k < step; ++k) {
       if (!tail.is_pair()) list_changed();
@@ -122,6 +129,7 @@ Next open_brace(Run& r) {
     case Modifier::colon_at: r.iter_type = IterType::rest_sublists; break;
   }
   r.max_iterations = r.count_param() ? r.params[0] : Value::boolean(false);
+  r.idle_pass_limit = false;
   return Next::text;
 }
 
@@ -134,7 +142,8 @@ Next close_brace(Run& r) {
   // A nested closing directive fills in the limit too, so an inner `~:}`
   // limits an outer iteration that has no count to one pass.
   if (r.max_iterations.is_false()) {
-    r.max_iterations = integer(colon ? 1 : static_cast<std::int64_t>(k_default_passes));
+    r.max_iterations = integer(colon ? 1 : static_cast<std::int64_t>(k_default_idle_passes));
+    r.idle_pass_limit = !colon;
   }
   if (!r.params.empty()) r.positional_error(msg::brace_close_parameter);
   if (r.iter_depth != 0) return Next::text;
@@ -143,25 +152,29 @@ Next close_brace(Run& r) {
   TextSpan span = r.slice(r.iter_start, r.pos - (colon ? 3 : 2));
   Body body = span.length == 0 ? Body(r.next_arg()) : Body(span);
   std::size_t limit = pass_limit(r.max_iterations);
+  // The default limit leaves a loop that consumes its list alone; one pass
+  // per element always ends.
+  bool idle_only = r.idle_pass_limit;
   std::size_t n = 0;
   switch (r.iter_type) {
     case IterType::list: {
       Value list = list_argument(r, n);
-      run_tails(r, body, std::move(list), n, limit);
+      run_tails(r, body, std::move(list), n, limit, idle_only);
       break;
     }
     case IterType::sublists: {
       Value list = list_argument(r, n);
-      run_sublists(r, body, std::move(list), n, limit, msg::expected_list_of_lists);
+      run_sublists(r, body, std::move(list), n, idle_only ? SIZE_MAX : limit, msg::expected_list_of_lists);
       break;
     }
     case IterType::rest_args:
       n = r.remaining_count();
-      r.advance_arg_pos(run_tails(r, body, r.remaining_args(), n, limit));
+      r.advance_arg_pos(run_tails(r, body, r.remaining_args(), n, limit, idle_only));
       break;
     case IterType::rest_sublists:
       n = r.remaining_count();
-      r.advance_arg_pos(run_sublists(r, body, r.remaining_args(), n, limit, msg::expected_list_arguments));
+      r.advance_arg_pos(run_sublists(r, body, r.remaining_args(), n, idle_only ? SIZE_MAX : limit,
+                                     msg::expected_list_arguments));
       break;
     case IterType::none: break;
   }

@@ -125,6 +125,9 @@ class Run {
   std::size_t iter_start = 0;
   IterType iter_type = IterType::none;
   Value max_iterations = Value::boolean(false);
+  // Whether `max_iterations` is the default a `~}` filled in, which counts
+  // only the passes that take no argument.
+  bool idle_pass_limit = false;
 
   char32_t char_at(std::size_t i) const { return control.at(base + i); }
   char32_t next_char();

@@ -148,6 +148,50 @@ TEST(DirectCall, MatchesTheInterpreterInResultErrorsAndState) {
   }
 }
 
+// Loops without a count over lists longer than the default limit of 100
+// passes, which counts only the passes that take no argument.
+TEST(DirectCall, DefaultPassLimitMatchesTheInterpreter) {
+  Runtime reference = runtime(false);
+  Runtime planned = runtime(true);
+  auto numbers = [](std::int64_t n) {
+    std::vector<Value> items;
+    for (std::int64_t i = 0; i < n; ++i) items.push_back(integer(i));
+    return items;
+  };
+  std::vector<Value> n150 = numbers(150);
+  std::vector<Value> n100k = numbers(100'000);
+  std::vector<Value> sublists;
+  for (const Value& v : n150) sublists.push_back(list({v}));
+  struct Row {
+    const char* control;
+    std::vector<Value> args;
+  };
+  std::vector<Value> mixed{list(n150), list(n150), list(sublists), integer(1), integer(2)};
+  mixed.insert(mixed.end(), sublists.begin(), sublists.end());
+  const std::vector<Row> rows{
+      {"~{~a~^,~}", {list(n150)}},
+      {"~{~a~}", {list(n150)}},
+      {"~{~a~a ~}", {list(n150)}},
+      {"~@{~a~^,~}", n150},
+      {"~{~a~^,~}", {list(n100k)}},
+      {"~{~d~}", {list(n100k)}},
+      {"~@{~a~}", n100k},
+      // Bodies that take nothing end after 100 passes.
+      {"~{x~}", {list(n150)}},
+      {"~@{-~}~a", {integer(1)}},
+      {"~{~[~;~]~}", {list(n150)}},
+      // Kinds, counts and ~:} side by side.
+      {"~{~a~}|~120{~a~}|~:{~a~}|~{~a~:}~@{~a~}|~:@{~a~}", mixed},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("control: ") + row.control);
+    Value control = make_string(row.control);
+    Seen expected = call(reference, control, row.args);
+    EXPECT_EQ(call(planned, control, row.args), expected);
+    EXPECT_EQ(call(planned, control, row.args), expected);
+  }
+}
+
 TEST(DirectCall, ResultsKeptByTheCallerAreNeverReused) {
   Runtime rt = runtime(true);
   Value control = make_string("~a");

@@ -39,6 +39,37 @@ TEST(Iteration, FourKindsOfPasses) {
                      });
 }
 
+// The numbers 1 to n, each followed by `after` except the last.
+std::string numbers_up_to(int n, const std::string& after) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += std::to_string(i) + (i < n ? after : "");
+  return text;
+}
+
+// Without a count a loop goes on while arguments remain: the default of 100
+// counts only the passes that took no argument.
+TEST(Iteration, DefaultLimitCountsOnlyPassesThatTakeNothing) {
+  Runtime rt;
+  std::string rest_args = numbers_up_to(150, " ");
+  std::string data = "(" + rest_args + ")";
+  std::string sublists = "(" + numbers_up_to(150, ") (") + ")";
+  std::string sublist_data = "(" + sublists + ")";
+  std::string pairs;
+  for (int i = 1; i <= 150; i += 2) pairs += std::to_string(i) + std::to_string(i + 1) + ";";
+  expect_outputs(rt, {
+                         {"~{~a~^,~}", data.c_str(), numbers_up_to(150, ",")},
+                         {"~@{~a~^,~}", rest_args.c_str(), numbers_up_to(150, ",")},
+                         {"~:{~a~}", sublist_data.c_str(), numbers_up_to(150, "")},
+                         {"~:@{~a~}", sublists.c_str(), numbers_up_to(150, "")},
+                         {"~{~a~a;~}", data.c_str(), pairs},
+                         // A body that takes nothing still ends after 100 passes.
+                         {"~{x~}", "(1)", std::string(100, 'x')},
+                         {"~{~}", "\"\" (1 2)", ""},
+                         {"~{~a~}|~2{~a~}|~{~a~:}", (data + " " + data + " " + data).c_str(),
+                          numbers_up_to(150, "") + "|12|1"},
+                     });
+}
+
 TEST(Iteration, PassLimits) {
   Runtime rt;
   expect_outputs(rt, {
@@ -167,9 +198,9 @@ TEST(Iteration, MillionElementsInOnePassEach) {
   Runtime rt;
   Value listed = rt.call("format", {Value::boolean(false), make_string("~1000000{~a~}"), items});
   EXPECT_EQ(string_utf8(listed).size(), static_cast<std::size_t>(k_count));
-  // Without a count the default limit applies to a long list too.
-  Value limited = rt.call("format", {Value::boolean(false), make_string("~{~a~}"), items});
-  EXPECT_EQ(string_utf8(limited).size(), 100U);
+  // Without a count the whole list is taken too.
+  Value whole = rt.call("format", {Value::boolean(false), make_string("~{~a~}"), items});
+  EXPECT_EQ(string_utf8(whole), string_utf8(listed));
 
   std::vector<Value> call{Value::boolean(false), make_string("~1000000@{~a~}")};
   for (Value p = items; p.is_pair(); p = cdr(p)) call.push_back(car(p));
