@@ -78,20 +78,31 @@ void append_piece(Module& m, const String& piece, std::size_t from, std::size_t 
   }
 }
 
+namespace {
+
+// The work of the built-in `format:out-str`, whatever the global holds now:
+// a saved built-in called from a program's wrapper appends, it does not
+// call the wrapper again.
+void append_string(Module& m, const Value& s) {
+  if (!s.is_string()) throw Error("string-append: not a string: " + write_string(s));
+  const auto& str = *detail::as<String>(s);
+  // The first piece of a call's output, freshly made and held by nobody
+  // else, becomes the buffer itself instead of being copied into it.
+  CaseConversion kind{};
+  const Value& buffer = m.global(Global::output_buffer);
+  if (s.object()->refcount == 1 && !s.object()->immortal && buffer.is_string() &&
+      detail::as<String>(buffer)->size() == 0 && active_conversion(m, kind) == Conversion::none) {
+    m.set_global(Global::output_buffer, s);
+    return;
+  }
+  append_piece(m, str, 0, str.size());
+}
+
+}  // namespace
+
 void out_str(Module& m, const Value& s) {
   if (m.holds_builtin(Global::out_str)) {
-    if (!s.is_string()) throw Error("string-append: not a string: " + write_string(s));
-    const auto& str = *detail::as<String>(s);
-    // The first piece of a call's output, freshly made and held by nobody
-    // else, becomes the buffer itself instead of being copied into it.
-    CaseConversion kind{};
-    const Value& buffer = m.global(Global::output_buffer);
-    if (s.object()->refcount == 1 && !s.object()->immortal && buffer.is_string() &&
-        detail::as<String>(buffer)->size() == 0 && active_conversion(m, kind) == Conversion::none) {
-      m.set_global(Global::output_buffer, s);
-      return;
-    }
-    append_piece(m, str, 0, str.size());
+    append_string(m, s);
     return;
   }
   m.apply(m.global(Global::out_str), {s});
@@ -164,7 +175,7 @@ void out_literal(Module& m, const String& text, std::size_t from, std::size_t co
 namespace builtins {
 
 Value format_out_str(Module& m, Args a) {
-  out_str(m, a[0]);
+  append_string(m, a[0]);
   return Value::unspecified();
 }
 

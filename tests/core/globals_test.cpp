@@ -124,5 +124,60 @@ TEST(OutputPrimitives, ReboundOutStrSeesEveryLiteralCharacter) {
   EXPECT_EQ(string_utf8(result), "");
 }
 
+// Everything a call shows: its result, what reached the destination port
+// and the current output port, the diagnostic and the host error.
+std::string observed(Runtime& rt, const char* control, const char* args_data) {
+  Value destination = open_output_string();
+  Value current = open_output_string();
+  rt.set_current_output_port(current);
+  Outcome o = run_format(rt, control, args_data, destination);
+  return o.output + "|" + get_output_string(destination) + "|" + get_output_string(current) + "|" +
+         o.diagnostic + "|" + o.error;
+}
+
+// The usual way to extend a hook: keep the built-in, bind the global to a
+// wrapper that calls it. The saved built-in does its own work, while the
+// formatter's other procedures still reach the wrapper through the binding.
+TEST(Globals, SavedBuiltinsDoTheirOwnWork) {
+  struct Case {
+    const char* global;
+    const char* control;
+    const char* args;
+  };
+  const std::vector<Case> cases{
+      {"format:out-str", "x~ay~az", "1 2"},
+      {"format:out-char", "ab~%", ""},
+      {"obj->string", "~a/~s", "sym \"q\""},
+      {"format:char->string", "~@c", "#\\a"},
+      {"format:pad-str", "~5a|~3d", "1 2"},
+      {"format:obj->str-padded", "~5a", "1"},
+      {"format:num->str-padded", "~5,'0x", "255"},
+      {"format:format-work", "~a~{~a~}~?", "1 (2 3) \"~a\" (4)"},
+      {"format:error", "~a", ""},
+      {"format:abort", "~a", ""},
+      {"format:pp", "~y", "(a b)"},
+      {"format:force-output", "ab~!", ""},
+      {"string-upcase", "~:@(ab~)", ""},
+      {"string-downcase", "~(AB~)", ""},
+      {"string-capitalize", "~:(ab cd~)", ""},
+      {"string-capitalize-first", "~@(ab cd~)", ""},
+      {"format:format", "~a", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.global);
+    Runtime plain;
+    std::string expected = observed(plain, c.control, c.args);
+    Runtime rt;
+    Value saved = rt.get(c.global);
+    int calls = 0;
+    rt.set(c.global, procedure("counting", [&](std::span<const Value> a) {
+             ++calls;
+             return rt.apply(saved, a);
+           }));
+    EXPECT_EQ(observed(rt, c.control, c.args), expected);
+    EXPECT_GT(calls, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
