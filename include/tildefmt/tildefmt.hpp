@@ -2,6 +2,7 @@
 
 // The whole public API of tildefmt.
 
+#include "tildefmt/check.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
 #include "tildefmt/printer.hpp"

@@ -1,5 +1,6 @@
 #include "runtime/utf8.hpp"
 
+#include "tildefmt/detail/directive_messages.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
@@ -22,6 +23,6 @@ void utf8_append(std::string& out, char32_t c) {
   }
 }
 
-void utf8_invalid(std::size_t offset) { throw Error("invalid UTF-8 at byte " + std::to_string(offset)); }
+void utf8_invalid(std::size_t offset) { throw Error(msg::invalid_utf8 + std::to_string(offset)); }
 
 }  // namespace tildefmt
