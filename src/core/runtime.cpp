@@ -10,16 +10,20 @@ namespace tildefmt {
 namespace {
 
 // Memory exhaustion and escapes that nobody caught become clear host
-// errors at the API boundary; the Runtime stays usable.
+// errors at the API boundary; the Runtime stays usable. An escape on its
+// way to a `format` call still running further out (invoked by a hook or a
+// renderer that the call runs) passes on through the program's C++ frames
+// to that call, which returns the escape's value.
 template <typename F>
-Value guarded(F&& f) {
+Value guarded(const Module& m, F&& f) {
   try {
     return f();
   } catch (const std::bad_alloc&) {
     throw Error("out of memory");
   } catch (const std::length_error&) {
     throw Error("out of memory: string too large");
-  } catch (const EscapeUnwind&) {
+  } catch (const EscapeUnwind& unwind) {
+    if (m.call_is_running(unwind.call)) throw;
     throw Error("escape continuation invoked outside its format call");
   }
 }
@@ -38,7 +42,7 @@ std::vector<std::string> Runtime::global_names() const { return module_->global_
 
 Value Runtime::call(std::string_view name, std::span<const Value> args) {
   Value proc = module_->get(name);  // held for the call, which may rebind the name
-  return guarded([&] { return module_->apply(proc, args); });
+  return guarded(*module_, [&] { return module_->apply(proc, args); });
 }
 
 Value Runtime::call(std::string_view name, std::initializer_list<Value> args) {
@@ -46,7 +50,7 @@ Value Runtime::call(std::string_view name, std::initializer_list<Value> args) {
 }
 
 Value Runtime::apply(const Value& procedure, std::span<const Value> args) {
-  return guarded([&] { return module_->apply(procedure, args); });
+  return guarded(*module_, [&] { return module_->apply(procedure, args); });
 }
 
 Value Runtime::apply(const Value& procedure, std::initializer_list<Value> args) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "support/test_support.hpp"
 
 namespace tildefmt::testing {
@@ -130,6 +134,142 @@ TEST(ErrorPath, EscapeAfterItsCallReturnedIsAHostError) {
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("escape continuation"), std::string::npos);
+  }
+}
+
+// The places a running call's escape continuation can be invoked from. Each
+// ends exactly the call it belongs to with the value it is given; the
+// Runtime then works as before, and the escape, kept, is dead.
+TEST(ErrorPath, EscapeFromAnywhereInsideItsCallEndsThatCall) {
+  struct Case {
+    const char* where;
+    const char* control;
+    const char* args;
+    bool to_port;           // the destination: a string port, or #f
+    const char* result;     // what the call returns, as `write` text
+    const char* delivered;  // what the destination port received
+    const char* diagnostic;
+    // Rebinds what the case needs; `escape()` invokes the call's escape.
+    std::function<void(Runtime&, const std::function<Value()>&)> install;
+  };
+  auto wrap = [](Runtime& rt, const char* name, std::function<bool(const Value&)> escapes,
+                 const std::function<Value()>& escape) {
+    Value saved = rt.get(name);
+    rt.set(name, procedure("hook", [&rt, saved, escapes, escape](std::span<const Value> a) {
+             if (escapes(a[0])) return escape();
+             return rt.apply(saved, a);
+           }));
+  };
+  auto is_text = [](const char* text) {
+    return [text](const Value& v) { return v.is_string() && string_utf8(v) == text; };
+  };
+  auto custom_symbols = [](Runtime& rt, Value predicate, Value renderer) {
+    rt.set("format:custom-types", list({cons(std::move(predicate), std::move(renderer))}));
+  };
+  auto is_symbol = procedure("symbol?", [](auto a) { return Value::boolean(a[0].is_symbol()); });
+  auto returning_abort = [](Runtime& rt) {
+    rt.set("format:abort", procedure("abort", [](auto) { return Value::unspecified(); }));
+  };
+  const std::vector<Case> cases{
+      {"format:out-str", "a~{~a~}c", "(b)", true, "escaped", "", "",
+       [&](Runtime& rt, const auto& escape) { wrap(rt, "format:out-str", is_text("b"), escape); }},
+      {"format:out-char", "abc", "", true, "escaped", "", "",
+       [&](Runtime& rt, const auto& escape) {
+         wrap(
+             rt, "format:out-char", [](const Value& c) { return c.char_value() == U'b'; }, escape);
+       }},
+      {"a renderer", "a~ac", "q", true, "escaped", "", "",
+       [&](Runtime& rt, const auto& escape) {
+         custom_symbols(rt, is_symbol, procedure("render", [escape](auto) { return escape(); }));
+       }},
+      {"a predicate", "a~:[~;~a~]c", "#t q", true, "escaped", "", "",
+       [&](Runtime& rt, const auto& escape) {
+         custom_symbols(rt, procedure("pred", [escape](auto) { return escape(); }), make_string("Q"));
+       }},
+      {"format:pp", "a~yc", "(b)", true, "escaped", "", "",
+       [&](Runtime& rt, const auto& escape) {
+         rt.set("format:pp", procedure("pp", [escape](auto) { return escape(); }));
+       }},
+      // The output is displayed before the flush.
+      {"format:force-output", "abc~!", "", true, "escaped", "abc", "",
+       [&](Runtime& rt, const auto& escape) {
+         rt.set("format:force-output", procedure("flush", [escape](auto) { return escape(); }));
+       }},
+      // The hook of a call made by a hook escapes that inner call alone; the
+      // outer call's own escape, kept before, still ends the outer one.
+      {"a nested call's hook", "anc", "", true, "(escaped outer)", "", "",
+       [&](Runtime& rt, const auto& escape) {
+         Value saved = rt.get("format:out-str");
+         auto inner = std::make_shared<Value>();
+         rt.set("format:out-str", procedure("hook", [&rt, saved, inner, escape](std::span<const Value> a) {
+                  std::string piece = string_utf8(a[0]);
+                  if (piece == "b") return escape();
+                  if (piece != "n") return rt.apply(saved, a);
+                  Value outer = rt.get("format:error-continuation");
+                  *inner = rt.call("format", {Value::boolean(false), make_string("xby")});
+                  return rt.apply(outer, {list({*inner, symbol("outer")})});
+                }));
+       }},
+      // format:error called by a renderer: the diagnostic is written, the
+      // abort returns, and the call ends with #f.
+      {"format:error with a returning abort", "~a", "q", false, "#f", "",
+       "FORMAT: bad ~ 2 things z, ARGS: (#f \"~a\" q)\n",
+       [&](Runtime& rt, const auto&) {
+         returning_abort(rt);
+         // Fails the first time only, so the diagnostic renders the symbol.
+         auto failed = std::make_shared<bool>(false);
+         custom_symbols(rt, is_symbol, procedure("render", [&rt, failed](auto a) {
+                          if (std::exchange(*failed, true)) return make_string(display_string(a[0]));
+                          return rt.apply(rt.get("format:error"), {make_string("bad ~~ ~a thing~:p ~c"),
+                                                                   integer(2), Value::character(U'z')});
+                        }));
+       }},
+      {"the interpreter with a returning abort", "a~{~a~}~q", "(1)", true, "#f", "",
+       "FORMAT: unknown control character `q', POS: \"a~{~a~}~q<--\", ARGS: (#<output-port> \"a~{~a~}~q\" "
+       "(1))\n",
+       [&](Runtime& rt, const auto&) { returning_abort(rt); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Runtime rt;
+    Value error_port = open_output_string();
+    rt.set_current_error_port(error_port);
+    const char* const changed[] = {"format:out-str", "format:out-char",     "format:custom-types",
+                                   "format:pp",      "format:force-output", "format:abort"};
+    std::vector<Value> loaded;
+    for (const char* name : changed) loaded.push_back(rt.get(name));
+    c.install(rt, [&rt] { return rt.apply(rt.get("format:error-continuation"), {symbol("escaped")}); });
+    Value port = open_output_string();
+    std::vector<Value> call{c.to_port ? port : Value::boolean(false), make_string(c.control)};
+    for (const Value& v : read_all(c.args)) call.push_back(v);
+    Value result;
+    try {
+      result = rt.call("format", call);
+    } catch (const Error& e) {
+      ADD_FAILURE() << "the call failed: " << e.what();
+      continue;
+    }
+    EXPECT_EQ(write_string(result), c.result);
+    EXPECT_EQ(get_output_string(port), c.delivered);
+    EXPECT_EQ(get_output_string(error_port), c.diagnostic);
+    // The Runtime works on, planned calls included (the second call on a
+    // text is written from its plan), and the escapes of finished calls,
+    // kept, are dead.
+    Value kept = rt.get("format:error-continuation");
+    for (std::size_t i = 0; i < loaded.size(); ++i) rt.set(changed[i], loaded[i]);
+    Value control = make_string("~a~{~a~}");
+    for (int i = 0; i < 2; ++i) {
+      Value again = rt.call("format", {Value::boolean(false), control, integer(1), list({integer(2)})});
+      EXPECT_EQ(write_string(again), "\"12\"");
+    }
+    for (const Value& dead : {kept, rt.get("format:error-continuation")}) {
+      try {
+        rt.apply(dead, {symbol("late")});
+        ADD_FAILURE() << "a late escape returned";
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "escape continuation invoked after its format call returned");
+      }
+    }
   }
 }
 
