@@ -13,8 +13,11 @@ namespace detail {
 
 // Every heap object starts with this header. The reference count is not
 // atomic: a Value graph belongs to one thread at a time. Objects marked
-// immortal (interned symbols, built-in procedures, shared constants) are
-// never counted or freed, so they may be shared freely between threads.
+// immortal are shared between threads and are not counted that way: the
+// built-in procedures and shared constants are never counted or freed,
+// and interned symbols (marked `atomic_count` as well) keep an atomic
+// count, so a symbol nothing holds any more is freed by whichever thread
+// lets go of it last.
 enum class ObjectKind : std::uint8_t {
   pair,
   vector,
@@ -31,6 +34,7 @@ struct Object {
   std::uint32_t refcount = 1;
   ObjectKind kind;
   bool immortal = false;
+  bool atomic_count = false;  // only with immortal: counted atomically
 
   explicit Object(ObjectKind k) noexcept : kind(k) {}
 };
@@ -38,6 +42,10 @@ struct Object {
 // Frees an object whose count dropped to zero, and everything it alone
 // owned, without recursion.
 void destroy(Object* object) noexcept;
+
+// The atomic count of an interned symbol; the last release frees it.
+void retain_atomic(Object* object) noexcept;
+void release_atomic(Object* object) noexcept;
 
 }  // namespace detail
 
@@ -55,7 +63,8 @@ void destroy(Object* object) noexcept;
 ///
 /// Small integers, characters, booleans and the constants never allocate.
 /// Identity (`eq`) is equality of the word. Cycles made with `set_car` /
-/// `set_cdr` are not reclaimed unless the program breaks them.
+/// `set_cdr` (or read with datum labels) are not reclaimed unless the
+/// program breaks them, for example with `break_cycles`.
 ///
 ///   tildefmt::Value n = tildefmt::integer(42);
 ///   tildefmt::Value s = tildefmt::make_string("abc");
@@ -170,10 +179,22 @@ class Value {
  private:
   constexpr Value(std::uintptr_t bits, int) noexcept : bits_(bits) {}
   void retain() const noexcept {
-    if (is_heap() && !object()->immortal) ++object()->refcount;
+    if (!is_heap()) return;
+    detail::Object* o = object();
+    if (!o->immortal) {
+      ++o->refcount;
+    } else if (o->atomic_count) {
+      detail::retain_atomic(o);
+    }
   }
   void release() noexcept {
-    if (is_heap() && !object()->immortal && --object()->refcount == 0) detail::destroy(object());
+    if (!is_heap()) return;
+    detail::Object* o = object();
+    if (!o->immortal) {
+      if (--o->refcount == 0) detail::destroy(o);
+    } else if (o->atomic_count) {
+      detail::release_atomic(o);
+    }
   }
 
   std::uintptr_t bits_;
@@ -191,6 +212,11 @@ Value integer(std::int64_t n);
 Value real(double d);
 Value character(char32_t c);
 Value make_string(std::string_view utf8);
+/// The interned symbol of a name: while one is alive, every call with the
+/// same name (on any thread, in any Runtime) gives that same object, so
+/// `eq` compares symbols. A symbol nothing holds any more is freed.
+///
+///   tildefmt::eq(tildefmt::symbol("on"), tildefmt::symbol("on"));  // true
 Value symbol(std::string_view name);
 Value cons(Value car, Value cdr);
 Value list(std::span<const Value> items);
@@ -207,5 +233,15 @@ std::string string_utf8(const Value& v);
 
 /// The number of code points of a string.
 std::size_t string_length(const Value& s);
+
+/// Makes the data reachable from `v` acyclic, so that reference counting
+/// frees it once the last Value lets go: every reference that closes a
+/// cycle (walking car before cdr, vector items in order) is replaced by the
+/// empty list. Data without cycles is left as it is, so this may be called
+/// on any value when the program is done with it. Safe on deep data.
+///
+///   tildefmt::Value ring = tildefmt::read("#0=(a b . #0#)");
+///   tildefmt::break_cycles(ring);  // ring is now (a b), freed with `ring`
+void break_cycles(const Value& v);
 
 }  // namespace tildefmt

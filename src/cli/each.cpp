@@ -6,6 +6,7 @@
 #include "cli/modes.hpp"
 #include "cli/record.hpp"
 #include "tildefmt/error.hpp"
+#include "tildefmt/value.hpp"
 
 namespace tildefmt::cli {
 
@@ -30,6 +31,9 @@ int run_each(Runtime& rt, const Value& control, const Options& options, std::ist
       continue;
     }
     if (!format_call(rt, control, data, where)) status = k_exit_failure;
+    // A record read with datum labels may hold cycles; cut them so the
+    // record is freed before the next one, however long the stream runs.
+    for (const Value& v : data) break_cycles(v);
   }
   if (in.bad()) {
     report("error reading standard input");

@@ -66,6 +66,9 @@ struct Symbol : Object {
   explicit Symbol(std::string n) : Object(ObjectKind::symbol), name(std::move(n)) {}
 };
 
+// Symbols interned and not yet freed, in the whole process.
+std::size_t live_symbol_count();
+
 struct Bignum : Object {
   mpz_t z;
   Bignum() noexcept : Object(ObjectKind::bignum) { mpz_init(z); }

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "runtime/object.hpp"
@@ -10,11 +12,15 @@ namespace tildefmt {
 
 namespace {
 
-// The one process-wide table: symbols are interned once and live as long as
-// the process, so every Runtime and thread sees the same objects.
+// The one process-wide table of live symbols, keyed by each symbol's own
+// name. It holds no reference: a symbol is freed when the last Value
+// holding it goes, on whichever thread that happens, and leaves the table
+// then. A lookup that meets a symbol whose count already reached zero
+// (its last holder is on the way to freeing it) makes a fresh one, so the
+// dying object is never handed out again.
 struct SymbolTable {
   std::mutex mutex;
-  std::unordered_map<std::string, std::unique_ptr<detail::Symbol>> symbols;
+  std::unordered_map<std::string_view, detail::Symbol*> symbols;
 };
 
 SymbolTable& table() {
@@ -22,19 +28,56 @@ SymbolTable& table() {
   return t;
 }
 
+std::atomic_ref<std::uint32_t> count_of(detail::Object* o) noexcept { return std::atomic_ref(o->refcount); }
+
+// Adds a reference unless the count is already zero.
+bool retain_if_alive(detail::Object* o) noexcept {
+  auto count = count_of(o);
+  std::uint32_t n = count.load(std::memory_order_relaxed);
+  while (n != 0) {
+    if (count.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+namespace detail {
+
+void retain_atomic(Object* object) noexcept { count_of(object).fetch_add(1, std::memory_order_relaxed); }
+
+void release_atomic(Object* object) noexcept {
+  if (count_of(object).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  std::unique_ptr<Symbol> dead(static_cast<Symbol*>(object));
+  SymbolTable& t = table();
+  std::lock_guard lock(t.mutex);
+  // A lookup may already have put a fresh symbol of the same name in place.
+  auto it = t.symbols.find(dead->name);
+  if (it != t.symbols.end() && it->second == dead.get()) t.symbols.erase(it);
+}
+
+std::size_t live_symbol_count() {
+  SymbolTable& t = table();
+  std::lock_guard lock(t.mutex);
+  return t.symbols.size();
+}
+
+}  // namespace detail
 
 Value symbol(std::string_view name) {
   utf8_decode(name, [](char32_t) {});
   SymbolTable& t = table();
   std::lock_guard lock(t.mutex);
-  auto it = t.symbols.find(std::string(name));
-  if (it == t.symbols.end()) {
-    auto sym = std::make_unique<detail::Symbol>(std::string(name));
-    sym->immortal = true;
-    it = t.symbols.emplace(std::string(name), std::move(sym)).first;
+  auto it = t.symbols.find(name);
+  if (it != t.symbols.end()) {
+    if (retain_if_alive(it->second)) return Value::adopt(it->second);
+    t.symbols.erase(it);
   }
-  return Value::share(it->second.get());
+  auto sym = std::make_unique<detail::Symbol>(std::string(name));
+  sym->immortal = true;
+  sym->atomic_count = true;
+  t.symbols.emplace(sym->name, sym.get());
+  return Value::adopt(sym.release());
 }
 
 }  // namespace tildefmt

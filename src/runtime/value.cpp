@@ -22,7 +22,11 @@ struct DeadObjects {
     if (!v.is_heap()) return;
     Object* o = v.object();
     v.detach();
-    if (o->immortal || --o->refcount != 0) return;
+    if (o->immortal) {
+      if (o->atomic_count) release_atomic(o);
+      return;
+    }
+    if (--o->refcount != 0) return;
     if (next == nullptr) {
       next = o;
     } else {

@@ -86,8 +86,8 @@ TEST(EdgeCases, ParameterCharactersThatAreNoListAreHostErrors) {
     EXPECT_EQ(o.error, c.error);
     EXPECT_EQ(o.diagnostic, "");
   }
-  set_cdr(ring, Value::null());
-  set_cdr(cdr(cdr(cdr(late))), Value::null());
+  break_cycles(ring);
+  break_cycles(late);
 }
 
 // format:error called by a program outside any format call reports the

@@ -252,7 +252,7 @@ TEST(DirectCall, CircularListsAreReported) {
     Value control = make_string(text);
     EXPECT_EQ(call(planned, control, {ring}), call(reference, control, {ring})) << text;
   }
-  set_cdr(cdr(cdr(ring)), Value::null());
+  break_cycles(ring);
 }
 
 // A planned call made from inside another call (here from the program's

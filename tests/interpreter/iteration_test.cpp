@@ -188,7 +188,7 @@ TEST(Iteration, CircularListIsNotAList) {
   set_cdr(cdr(cycle), cycle);
   EXPECT_THROW(rt.call("format", {Value::boolean(false), make_string("~{~a~}"), cycle}), Error);
   EXPECT_EQ(reported, "expected a list argument, POS: \"~a\"");
-  set_cdr(cdr(cycle), Value::null());
+  break_cycles(cycle);
 }
 
 TEST(Iteration, MillionElementsInOnePassEach) {

@@ -214,7 +214,7 @@ TEST(ObjectPrinter, MalformedCustomTypesAreClearErrors) {
     rt.set("format:custom-types", c.custom_types);
     EXPECT_EQ(call_error(rt, "obj->string", {integer(1)}), c.error);
   }
-  set_cdr(circular, Value::null());
+  break_cycles(circular);
 }
 
 TEST(ObjectPrinter, ARendererThatRecursesWithoutEndIsStopped) {
@@ -301,12 +301,7 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
   Value shared = datum("(1 2)");
   EXPECT_EQ(render(rt, list({shared, shared, vector(std::vector<Value>{shared})})), "((1 2) (1 2) #((1 2)))");
 
-  // Break the cycles so the test leaks nothing.
-  for (const Value& v : {ring, ring2, long_ring, read_back}) set_cdr(v, Value::null());
-  set_car(self_car, Value::null());
-  set_car(innermost, Value::null());
-  set_car(cdr(cdr(inner)), Value::null());
-  detail::as<detail::Vector>(vec)->items[1] = Value::null();
+  for (const Value& v : {ring, self_car, vec, inner, ring2, long_ring, deep_ring, read_back}) break_cycles(v);
 }
 
 TEST(ObjectPrinter, DeepAndLongDataUseNoCxxRecursion) {
@@ -342,7 +337,7 @@ TEST(ObjectPrinter, APredicateThatChangesTheListCannotMakeTheWalkEndless) {
                                                      }),
                                            make_string("never"))}));
   EXPECT_EQ(render(rt, data), "(1 2 3)");
-  set_cdr(last, Value::null());
+  break_cycles(data);
 }
 
 }  // namespace

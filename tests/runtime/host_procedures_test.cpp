@@ -272,7 +272,7 @@ TEST(HostProcedures, CircularListsAreRefusedNotWalkedForever) {
   EXPECT_THROW(rt.call("length", {ring}), Error);
   EXPECT_THROW(rt.call("memq", {integer(3), ring}), Error);
   EXPECT_THROW(rt.call("reverse", {ring}), Error);
-  set_cdr(cdr(ring), Value::null());  // break the cycle so it is freed
+  break_cycles(ring);
 }
 
 TEST(HostProcedures, OutputGoesToTheGivenOrCurrentPort) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dismantle.hpp"
 #include "tildefmt/tildefmt.hpp"
 
 namespace tildefmt::testing {
@@ -128,9 +127,9 @@ TEST(PrettyPrint, CyclesUseLabels) {
   for (const std::string& line : lines_of(text)) EXPECT_LE(line.size(), 79U);
   Value back = read(text);
   EXPECT_TRUE(equal(back, long_ring));
-  dismantle(back);
-  dismantle(short_ring);
-  dismantle(long_ring);
+  break_cycles(back);
+  break_cycles(short_ring);
+  break_cycles(long_ring);
 }
 
 TEST(PrettyPrint, DeepDataNeitherCrashesNorBlowsUp) {

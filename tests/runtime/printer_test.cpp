@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dismantle.hpp"
+#include "runtime/object.hpp"
 #include "runtime/utf8.hpp"
 #include "tildefmt/tildefmt.hpp"
 
@@ -213,11 +213,11 @@ TEST(Printer, CyclesAreWrittenWithLabels) {
       Value back = read(text);
       EXPECT_EQ(write_string(back), text);
       EXPECT_TRUE(equal(back, c.value));
-      dismantle(back);
+      break_cycles(back);
     } catch (const Error& e) {
       ADD_FAILURE() << e.what();
     }
-    dismantle(c.value);
+    break_cycles(c.value);
   }
 }
 
@@ -228,7 +228,7 @@ TEST(Printer, CycleEnteredThroughItsOwnSlot) {
   // that slot is what the printer is given.
   EXPECT_EQ(write_string(cdr(a)), "#0=(2 1 . #0#)");
   EXPECT_EQ(pretty_string(cdr(a)), "#0=(2 1 . #0#)\n");
-  dismantle(a);
+  break_cycles(a);
 }
 
 TEST(Printer, LongCycleIsCutOnce) {
@@ -242,7 +242,7 @@ TEST(Printer, LongCycleIsCutOnce) {
   std::string text = write_string(v);
   EXPECT_EQ(text.substr(0, 10), "#0=(0 1 2 ");
   EXPECT_TRUE(text.ends_with(" 99998 99999 . #0#)"));
-  dismantle(v);
+  break_cycles(v);
 }
 
 TEST(Printer, DeepAndLongDataUseNoCallStack) {

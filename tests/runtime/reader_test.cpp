@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/limits.hpp"
-#include "runtime/dismantle.hpp"
+#include "runtime/object.hpp"
 #include "tildefmt/tildefmt.hpp"
 
 namespace tildefmt::testing {
@@ -101,7 +101,7 @@ TEST(Reader, ReadsEachKindOfDatum) {
     try {
       Value v = read(c.text);
       EXPECT_EQ(write_string(v), c.written);
-      dismantle(v);
+      break_cycles(v);
     } catch (const Error& e) {
       ADD_FAILURE() << e.what();
     }
@@ -146,8 +146,8 @@ TEST(Reader, LabelsShareTheObject) {
   EXPECT_TRUE(eq(cdr(cdr(cycle)), cycle));
   Value in_vector = read("#0=#(1 #0#)");
   EXPECT_TRUE(eq(detail::as<detail::Vector>(in_vector)->items[1], in_vector));
-  dismantle(cycle);
-  dismantle(in_vector);
+  break_cycles(cycle);
+  break_cycles(in_vector);
 }
 
 struct BadCase {
