@@ -83,12 +83,13 @@ struct Frame {
 };
 
 // A label whose datum is still being read stands for itself through a
-// placeholder object, which is swapped for the datum once it is complete.
+// placeholder object. Placeholders are swapped for their data in one walk
+// over the finished result, so that reading stays linear however the
+// labels nest.
 struct Label {
   Value value;
   Value placeholder;
   bool done = false;
-  bool referenced = false;
 };
 
 class Reader {
@@ -406,28 +407,41 @@ class Reader {
   void complete_label(const Frame& f, const Value& v) {
     Label& label = labels_[f.label];
     if (eq(v, label.placeholder)) fail("datum label #" + std::to_string(f.label) + "= has no datum", f.start);
-    if (label.referenced) replace_placeholder(v, label.placeholder);
     label.value = v;
     label.done = true;
-    label.placeholder = Value();
   }
 
-  // Swaps every occurrence of `placeholder` inside `root` for `root`. The
-  // datum may already hold cycles from earlier labels, hence the seen set.
-  static void replace_placeholder(const Value& root, const Value& placeholder) {
-    std::vector<detail::Object*> todo;
-    std::unordered_set<detail::Object*> seen;
+ public:
+  // Swaps every placeholder reachable from `result` for its label's datum,
+  // in one walk: each container is visited once, so the cost is linear in
+  // the data however many labels it holds. Until this walk the data has no
+  // cycles (a reference to an unfinished label is a placeholder string).
+  void patch_placeholders(Value& result) {
+    if (!placeholders_used_) return;
+    std::unordered_map<const detail::Object*, const Label*> owner;
+    for (const auto& [n, label] : labels_) owner.emplace(label.placeholder.object(), &label);
+    // A label's datum may itself be a reference to an enclosing label
+    // (#1=#0#), never a chain back to itself, so this ends.
+    auto resolve = [&owner](const Value& v) {
+      const Value* target = &v;
+      for (auto it = owner.find(target->object()); it != owner.end(); it = owner.find(target->object())) {
+        target = &it->second->value;
+        if (!target->is_heap()) break;
+      }
+      return *target;
+    };
+    auto is_placeholder = [&owner](const Value& v) { return v.is_string() && owner.contains(v.object()); };
+    if (is_placeholder(result)) result = resolve(result);
+    if (!result.is_pair() && !result.is_vector()) return;
+    std::vector<detail::Object*> todo{result.object()};
+    std::unordered_set<const detail::Object*> seen{result.object()};
     auto visit = [&](Value& slot) {
-      if (eq(slot, placeholder)) {
-        slot = root;
+      if (is_placeholder(slot)) {
+        slot = resolve(slot);
       } else if ((slot.is_pair() || slot.is_vector()) && seen.insert(slot.object()).second) {
         todo.push_back(slot.object());
       }
     };
-    if (root.is_pair() || root.is_vector()) {
-      seen.insert(root.object());
-      todo.push_back(root.object());
-    }
     while (!todo.empty()) {
       detail::Object* o = todo.back();
       todo.pop_back();
@@ -441,6 +455,7 @@ class Reader {
     }
   }
 
+ private:
   // The run of characters from the current position to the next delimiter.
   std::u32string_view token() {
     std::size_t from = pos_;
@@ -509,7 +524,7 @@ class Reader {
       if (it->second.done) {
         out = it->second.value;
       } else {
-        it->second.referenced = true;
+        placeholders_used_ = true;
         out = it->second.placeholder;
       }
       return true;
@@ -647,6 +662,7 @@ class Reader {
   std::size_t depth_ = 0;  // open constructs, counting each list of a run
   std::unordered_map<std::uint64_t, Label> labels_;
   std::vector<Value> discarded_;  // commented-out data that may hold cycles
+  bool placeholders_used_ = false;
 };
 
 }  // namespace
@@ -655,6 +671,7 @@ Value read(std::string_view text) {
   Reader reader(text);
   try {
     Value result = reader.read_datum();
+    reader.patch_placeholders(result);
     reader.release_discarded(result);
     return result;
   } catch (const Error&) {

@@ -95,6 +95,11 @@ TEST(Reader, ReadsEachKindOfDatum) {
       {"#0=#(1 #0#)", "#0=#(1 #0#)"},
       {"(#1=(x) #1#)", "((x) (x))"},
       {"#0=(#1=(a . #1#) . #0#)", "#0=(#1=(a . #1#) . #0#)"},
+      // A label whose datum is a reference to an enclosing one.
+      {"#0=(#1=#0# #1#)", "#0=(#0# #0#)"},
+      {"#;#1=(#0=#1#) #0#", "#0=(#0#)"},
+      // Labels made inside a datum comment and used after it.
+      {"(#;#0=(a #1=(b #0#)) #1#)", "(#0=(b (a #0#)))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -106,6 +111,28 @@ TEST(Reader, ReadsEachKindOfDatum) {
       ADD_FAILURE() << e.what();
     }
   }
+}
+
+// Each label referenced inside its own datum, under all the others: the
+// shape that once made reading quadratic (100,000 levels took hours). Every
+// level must point back to its own list.
+TEST(Reader, NestedSelfReferencesAreEachPatchedOnce) {
+  constexpr int k_levels = 100'000;
+  std::string text;
+  for (int i = 0; i < k_levels; ++i) text += "#" + std::to_string(i) + "=(";
+  text += "x";
+  for (int i = k_levels - 1; i >= 0; --i) text += " #" + std::to_string(i) + "#)";
+  Value v = read(text);
+  int wrong = 0;
+  const Value* level = &v;
+  for (int i = 0; i < k_levels; ++i) {
+    const Value& self = car(cdr(*level));
+    if (!eq(self, *level)) ++wrong;
+    level = &car(*level);
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(eq(*level, symbol("x")));
+  break_cycles(v);
 }
 
 TEST(Reader, ReadsNumbersThroughTheNumberSyntax) {
