@@ -435,10 +435,12 @@ class Reader {
     if (!result.is_pair() && !result.is_vector()) return;
     std::vector<detail::Object*> todo{result.object()};
     std::unordered_set<const detail::Object*> seen{result.object()};
+    // A label's datum may be reachable only through a placeholder (a label
+    // made inside a datum comment), so the walk goes on into each datum it
+    // patches in.
     auto visit = [&](Value& slot) {
-      if (is_placeholder(slot)) {
-        slot = resolve(slot);
-      } else if ((slot.is_pair() || slot.is_vector()) && seen.insert(slot.object()).second) {
+      if (is_placeholder(slot)) slot = resolve(slot);
+      if ((slot.is_pair() || slot.is_vector()) && seen.insert(slot.object()).second) {
         todo.push_back(slot.object());
       }
     };

@@ -100,6 +100,7 @@ TEST(Reader, ReadsEachKindOfDatum) {
       {"#;#1=(#0=#1#) #0#", "#0=(#0#)"},
       // Labels made inside a datum comment and used after it.
       {"(#;#0=(a #1=(b #0#)) #1#)", "(#0=(b (a #0#)))"},
+      {"(#;#0=(a (c #0#) #1=(b #0#)) #1#)", "(#0=(b #1=(a (c #1#) #0#)))"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
