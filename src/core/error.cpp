@@ -6,6 +6,7 @@
 #include "core/builtins.hpp"
 #include "core/messages.hpp"
 #include "tildefmt/error.hpp"
+#include "tildefmt/port.hpp"
 
 namespace tildefmt {
 
@@ -50,11 +51,37 @@ struct Details {
   std::string line;
 };
 
-// Writes the diagnostic in its three pieces, each a `format` call of its own
-// on the error port through the binding of `format:format`. An error raised
-// while it is written (a failing renderer or hook) cuts the diagnostic off;
-// the host error is signalled all the same. Reaching the bound on nested
-// applications is not cut off: it ends the whole call.
+// Writes one piece of the diagnostic, a `format` call of its own on the
+// error port through the binding of `format:format`. Should that fail (a
+// renderer or hook that fails, or re-enters `format` until a limit), the
+// same piece is made by the built-in formatter of a fresh module, which no
+// program code reaches, so the diagnostic of the error that ends the call is
+// still complete. Reaching the bound on nested applications is let through:
+// it ends the whole call.
+void write_piece(Module& m, std::string& capture, std::vector<Value> call) {
+  try {
+    m.apply(m.global(Global::format_format), call);
+    return;
+  } catch (const NestingLimitError&) {
+    throw;
+  } catch (const Error&) {
+  }
+  Value port = call[0];
+  call[0] = Value::boolean(false);
+  try {
+    Module plain;
+    plain.set_current_error_port(open_output_string());
+    Value text = plain.apply(plain.global(Global::format_format), call);
+    if (!text.is_string()) return;
+    display(text, port);
+    capture += string_utf8(text);
+  } catch (const Error&) {
+    // Not even the plain piece could be written (the port fails): the host
+    // error is signalled all the same.
+  }
+}
+
+// Writes the diagnostic in its three pieces and returns what it wrote.
 Details write_diagnostic(Module& m, const Value& message, std::span<const Value> message_args,
                          const Value& saved_args, std::optional<std::size_t> position) {
   Details d;
@@ -64,21 +91,13 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
   std::string capture;
   DiagnosticScope scope(m, capture);
   Value port = m.current_error_port();
-  std::size_t message_start = 0;
-  std::size_t message_end = 0;
-  try {
-    m.apply(m.global(Global::format_format), {port, make_string(msg::diagnostic_prefix)});
-    message_start = capture.size();
-    std::vector<Value> call{port, message};
-    call.insert(call.end(), message_args.begin(), message_args.end());
-    m.apply(m.global(Global::format_format), call);
-    message_end = capture.size();
-    m.apply(m.global(Global::format_format), {port, make_string(msg::diagnostic_args), saved_args});
-  } catch (const NestingLimitError&) {
-    throw;
-  } catch (const Error&) {
-    return d;
-  }
+  write_piece(m, capture, {port, make_string(msg::diagnostic_prefix)});
+  std::size_t message_start = capture.size();
+  std::vector<Value> call{port, message};
+  call.insert(call.end(), message_args.begin(), message_args.end());
+  write_piece(m, capture, std::move(call));
+  std::size_t message_end = capture.size();
+  write_piece(m, capture, {port, make_string(msg::diagnostic_args), saved_args});
   d.written = true;
   d.message = capture.substr(message_start, message_end - message_start);
   d.line = capture;

@@ -15,7 +15,7 @@ namespace {
 // renderer that the call runs) passes on through the program's C++ frames
 // to that call, which returns the escape's value.
 template <typename F>
-Value guarded(const Module& m, F&& f) {
+auto guarded(const Module& m, F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const std::bad_alloc&) {
@@ -62,7 +62,9 @@ std::string Runtime::format(std::string_view control, std::span<const Value> arg
   all.insert(all.end(), args.begin(), args.end());
   Value result = call("format", all);
   if (!result.is_string()) throw Error("format: the call did not produce a string");
-  return string_utf8(result);
+  // The text is converted under the same guard as the call: memory that
+  // runs out here is a tildefmt::Error too.
+  return guarded(*module_, [&] { return string_utf8(result); });
 }
 
 std::string Runtime::format(std::string_view control, std::initializer_list<Value> args) {

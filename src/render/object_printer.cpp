@@ -384,7 +384,10 @@ class Printer {
 }  // namespace
 
 Value render_object(Module& m, const Value& obj, bool slashify, bool readproof) {
-  RenderDepth depth;
+  // Only custom types run program code that can render again; a rendering
+  // without them nests nothing, so it is counted only when they are there.
+  std::optional<RenderDepth> depth;
+  if (!m.global(Global::custom_types).is_null()) depth.emplace();
   if (auto text = custom_text(m, obj)) return readproof ? quoted_custom(*text) : *text;
   if (obj.is_string() && !slashify) return obj;
   if (obj.is_char() && slashify) return call_char_to_string(m, obj);

@@ -124,6 +124,35 @@ TEST(ErrorPath, FailingRendererDuringDiagnosticStillSignalsHostError) {
   }
 }
 
+// A renderer that calls `format` again on the value it renders nests calls
+// until the nesting limit. The diagnostic of that error, whose arguments
+// hold the value again, is written in full with the built-in rendering.
+TEST(ErrorPath, RendererReenteringFormatUntilTheLimitLeavesAWholeDiagnostic) {
+  Runtime rt;
+  Value err = open_output_string();
+  rt.set_current_error_port(err);
+  Runtime* self = &rt;
+  Value pred =
+      procedure("symbol?", [](std::span<const Value> a) { return Value::boolean(a[0].is_symbol()); });
+  Value render = procedure(
+      "again", [self](std::span<const Value> a) { return make_string(self->format("<~a>", {a[0]})); });
+  rt.set("format:custom-types", list({cons(pred, render)}));
+  const std::string line = "FORMAT: control string nested too deeply, ARGS: (#f \"<~a>\" q)";
+  try {
+    rt.format("~a", {symbol("q")});
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "format: error in argument parsing");
+    ASSERT_TRUE(e.format_message().has_value());
+    EXPECT_EQ(*e.format_message(), "control string nested too deeply");
+    ASSERT_TRUE(e.diagnostic().has_value());
+    EXPECT_EQ(*e.diagnostic(), line);
+  }
+  EXPECT_EQ(get_output_string(err), line + "\n");
+  rt.set("format:custom-types", Value::null());
+  EXPECT_EQ(rt.format("~a", {symbol("q")}), "q");
+}
+
 TEST(ErrorPath, EscapeAfterItsCallReturnedIsAHostError) {
   Runtime rt;
   rt.format("abc", {});

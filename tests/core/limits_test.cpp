@@ -116,6 +116,37 @@ TEST(Limits, MemoryExhaustionIsAHostErrorAndTheRuntimeStaysUsable) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The same when the call succeeds and memory runs out while its result
+// is converted to the UTF-8 text that Runtime::format returns: 100 million
+// Latin-1 characters need 200 MB more as UTF-8.
+TEST(Limits, MemoryExhaustionWhileTheResultIsConvertedIsAHostError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve more address space than the cap allows";
+#endif
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit cap{std::size_t{256} << 20, std::size_t{256} << 20};
+    setrlimit(RLIMIT_AS, &cap);
+    Runtime rt;
+    int status = 3;
+    try {
+      rt.format("~v,,,'\u00e9a", {integer(100'000'000), make_string("")});
+      status = 4;
+    } catch (const Error& e) {
+      status = std::string(e.what()).rfind("out of memory", 0) == 0 ? 0 : 5;
+    } catch (const std::bad_alloc&) {
+      status = 7;
+    }
+    if (status == 0 && rt.format("~a", {integer(7)}) != "7") status = 6;
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
 
