@@ -4,7 +4,6 @@
 #include <span>
 
 #include "core/limits.hpp"
-#include "interpreter/handlers.hpp"
 #include "interpreter/program.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -106,7 +105,7 @@ class Builder {
   // case conversion is off in a planned call) when it has no parameters and
   // is at the outer level of the collection.
   static bool inert_caret(const POp& op, int depth) {
-    return op.handler == handlers::caret && depth == 1 && op.param_count == 0;
+    return op.directive == U'^' && depth == 1 && op.param_count == 0;
   }
 
   // Adds the operation of a conditional or iteration whose text is
@@ -119,33 +118,36 @@ class Builder {
 
   bool directive(std::size_t& i) {
     const POp& op = ops_[i];
-    Handler h = op.handler;
     std::span<const Value> ps = params(op);
-    if (h == handlers::a_directive || h == handlers::s_directive)
-      return object(op, ps, h == handlers::s_directive);
-    if (h == handlers::d_directive) return integer(op, ps, 10);
-    if (h == handlers::b_directive) return integer(op, ps, 2);
-    if (h == handlers::o_directive) return integer(op, ps, 8);
-    if (h == handlers::x_directive) return integer(op, ps, 16);
-    if (h == handlers::newlines) return repeat(ps, U'\n');
-    if (h == handlers::spaces) return repeat(ps, U' ');
-    if (h == handlers::tildes) return repeat(ps, U'~');
-    if (h == handlers::c_directive) return character(op, ps);
-    if (h == handlers::p_directive) {
+    switch (op.directive) {
+      case U'A': return object(op, ps, false);
+      case U'S': return object(op, ps, true);
+      case U'D': return integer(op, ps, 10);
+      case U'B': return integer(op, ps, 2);
+      case U'O': return integer(op, ps, 8);
+      case U'X': return integer(op, ps, 16);
+      case U'%':
+      case U'&': return repeat(ps, U'\n');
+      case U'_': return repeat(ps, U' ');
+      case U'~': return repeat(ps, U'~');
+      case U'C': return character(op, ps);
+      case U'P': break;
+      case U'^': break;
+      case U'{': return iteration(i);
+      case U'[': return conditional(i);
+      default: return false;
+    }
+    if (op.directive == U'P') {
       DirectPlan::Op out(Kind::plural);
       out.back = op.modifier == Modifier::colon || op.modifier == Modifier::colon_at;
       out.at_form = op.modifier == Modifier::at || op.modifier == Modifier::colon_at;
       plan_.ops.push_back(std::move(out));
       return true;
     }
-    if (h == handlers::caret) {
-      if (!ps.empty()) return false;
-      plan_.ops.emplace_back(Kind::caret);
-      return true;
-    }
-    if (h == handlers::open_brace) return iteration(i);
-    if (h == handlers::open_bracket) return conditional(i);
-    return false;
+    // ~^
+    if (!ps.empty()) return false;
+    plan_.ops.emplace_back(Kind::caret);
+    return true;
   }
 
   bool object(const POp& op, std::span<const Value> ps, bool slashify) {
@@ -247,9 +249,9 @@ class Builder {
     for (++i; i < ops_.size(); ++i) {
       const POp& op = ops_[i];
       if (op.kind != POp::Kind::directive) return false;
-      if (op.handler == handlers::open_brace) {
+      if (op.directive == U'{') {
         ++depth;
-      } else if (op.handler == handlers::close_brace) {
+      } else if (op.directive == U'}') {
         bool colon = op.modifier == Modifier::colon;
         if ((op.modifier != Modifier::none && !colon) || op.param_count != 0) return false;
         // The first closing brace met fills in a missing limit.
@@ -296,9 +298,9 @@ class Builder {
     for (++i; i < ops_.size(); ++i) {
       const POp& op = ops_[i];
       if (op.kind != POp::Kind::directive) return false;
-      if (op.handler == handlers::open_bracket) {
+      if (op.directive == U'[') {
         ++depth;
-      } else if (op.handler == handlers::semicolon) {
+      } else if (op.directive == U';') {
         if (op.param_count != 0) return false;
         if (depth > 1) continue;
         bool colon = op.modifier == Modifier::colon;
@@ -306,7 +308,7 @@ class Builder {
         if (colon) out.has_default = true;
         if (!nested(clause_start, op.pos - (colon ? 3 : 2), out)) return false;
         clause_start = op.pos;
-      } else if (op.handler == handlers::close_bracket) {
+      } else if (op.directive == U']') {
         if (op.modifier != Modifier::none || op.param_count != 0) return false;
         if (--depth == 0) {
           if (!nested(clause_start, op.pos - 2, out)) return false;

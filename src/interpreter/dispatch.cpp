@@ -11,23 +11,16 @@ Next unknown_directive(Run& r) {
   r.positional_error(msg::unknown_control_character, {Value::character(r.char_at(r.pos - 1))});
 }
 
-// The map of the directive language: upper-cased directive character to
-// handler, for codes 10 to 126; every other code is unknown.
+// How each directive of the table runs: upper-cased directive character
+// to handler, for codes 10 to 126. What each accepts is its row of
+// detail::k_directive_table; the parameter and modifier characters are
+// read by detail::read_directive and have no handler.
 struct DispatchTable {
-  std::array<Handler, 127> entries{};
+  std::array<Handler, detail::k_table_size> entries{};
 
   DispatchTable() {
     using namespace handlers;
     entries.fill(unknown_directive);
-    for (char c = '0'; c <= '9'; ++c) set(c, numeric_parameter);
-    set('+', numeric_parameter);
-    set('-', numeric_parameter);
-    set(',', comma);
-    set('V', v_parameter);
-    set('#', hash_parameter);
-    set('\'', quote_parameter);
-    set(':', colon);
-    set('@', at_sign);
     set('*', star);
     set('[', open_bracket);
     set(';', semicolon);
@@ -64,6 +57,15 @@ struct DispatchTable {
   }
 
   void set(char c, Handler h) { entries[static_cast<unsigned char>(c)] = h; }
+
+  // Every directive of the table has a handler, and nothing else has one.
+  bool matches_directive_table() const {
+    for (std::size_t c = 0; c < entries.size(); ++c) {
+      bool runs = detail::k_directive_table[c].role == detail::Role::directive;
+      if (runs != (entries[c] != unknown_directive)) return false;
+    }
+    return true;
+  }
 };
 
 const DispatchTable k_table;
@@ -71,8 +73,10 @@ const DispatchTable k_table;
 }  // namespace
 
 Handler handler_for(char32_t c) {
-  if (c < 10 || c > 126) return unknown_directive;
+  if (c >= detail::k_table_size) return unknown_directive;
   return k_table.entries[c];
 }
+
+bool dispatch_matches_directive_table() { return k_table.matches_directive_table(); }
 
 }  // namespace tildefmt

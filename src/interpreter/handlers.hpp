@@ -1,22 +1,16 @@
 #pragma once
 
 // The directive handlers, by family. Each is entered with `pos` just past
-// its directive character and returns how the scan goes on.
+// its directive character, `modifier` and `params` read, and returns how
+// the scan goes on.
 
 #include "interpreter/run.hpp"
 
 namespace tildefmt::handlers {
 
-// params.cpp: parameters and modifiers
-Next numeric_parameter(Run& r);
-// The value of the numeric parameter written in [from, to) of `text`.
+// params.cpp: the value of the numeric parameter written in [from, to)
+// of `text` (parameters and modifiers are read by detail::read_directive)
 Value numeric_parameter_value(const detail::String& text, std::size_t from, std::size_t to);
-Next comma(Run& r);
-Next v_parameter(Run& r);
-Next hash_parameter(Run& r);
-Next quote_parameter(Run& r);
-Next colon(Run& r);
-Next at_sign(Run& r);
 // arguments.cpp
 Next star(Run& r);
 // conditional.cpp

@@ -5,7 +5,7 @@
 #include "core/module.hpp"
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
-#include "runtime/chars.hpp"
+#include "tildefmt/detail/directive.hpp"
 
 namespace tildefmt {
 
@@ -13,30 +13,11 @@ namespace {
 
 using detail::String;
 
-// Directives whose handler depends on nothing of the scan but the position,
-// modifier and parameters it hands over.
-bool compilable(char32_t c) {
-  static constexpr std::u32string_view k_directives = U"ASCPY!%&|_~TDBOXR$EFG*^?K()[;]{}";
-  return k_directives.find(c) != std::u32string_view::npos;
-}
-
-bool starts_number(char32_t c) { return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-'; }
-
-// The characters a directive may go on with while a clause or body is
-// collected, with `format:parameter-characters` at its load-time value.
-bool recognised_while_collecting(char32_t c, bool in_clause, bool in_body) {
-  static constexpr std::u32string_view k_parameters = U"0123456789-+v#'";
-  if (k_parameters.find(c) != std::u32string_view::npos) return true;
-  return (!in_clause || std::u32string_view(U"[];:@^").find(c) != std::u32string_view::npos) &&
-         (!in_body || std::u32string_view(U"{}:@^").find(c) != std::u32string_view::npos);
-}
-
 }  // namespace
 
 bool default_parameter_characters(const Module& m) {
-  static constexpr std::u32string_view k_parameters = U"0123456789-+v#'";
   const Value* p = &m.global(Global::parameter_characters);
-  for (char32_t c : k_parameters) {
+  for (char32_t c : detail::k_parameter_characters) {
     if (!p->is_pair()) return false;
     const auto* pair = detail::as<detail::Pair>(*p);
     if (!pair->car.is_char() || pair->car.char_value() != c) return false;
@@ -48,9 +29,10 @@ bool default_parameter_characters(const Module& m) {
 // The scan of the text, followed without running it: the depths of the
 // conditionals and iterations being collected are known from the text
 // alone, so the directives the interpreter would dispatch, and the literal
-// text it would write, can be listed in order. Handlers with an effect on
-// the scan that only the arguments decide (`v`, `#`, and `~^` while a clause
-// or body is collected) make the text one to interpret.
+// text it would write, can be listed in order. Directives are read by the
+// reader the interpreter uses. Parameters that read the arguments (`v`,
+// `#`), directives the table does not mark compilable, `~^` while a clause
+// or body is collected and any syntax error make the text one to interpret.
 std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_collecting) {
   const String& s = text.string();
   const std::size_t base = text.from;
@@ -66,71 +48,57 @@ std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_
     while (i < length && at(i) != U'~') ++i;
     bool collecting = cond_depth > 0 || iter_depth > 0;
     if (i > start && !collecting) {
-      program->ops.push_back({Program::Op::Kind::literal, Modifier::none, nullptr, start, i - start});
+      program->ops.push_back({Program::Op::Kind::literal, Modifier::none, nullptr, 0, start, i - start});
     }
     if (i >= length) return program;
     std::size_t tilde = i++;
-    Modifier modifier = Modifier::none;
     auto first = static_cast<std::uint32_t>(program->params.size());
-    bool filled = false;
-    while (true) {
-      if (i >= length) {
+    bool reads_arguments = false;
+    auto where = cond_depth > 0   ? detail::Collecting::clause
+                 : iter_depth > 0 ? detail::Collecting::body
+                                  : detail::Collecting::no;
+    detail::DirectiveRead read =
+        detail::read_directive(at, length, i, where, [&](const detail::ParamToken& t) {
+          switch (t.kind) {
+            case detail::ParamKind::number:
+              program->params.push_back(handlers::numeric_parameter_value(s, base + t.from, base + t.to));
+              break;
+            case detail::ParamKind::omitted: program->params.push_back(Value::boolean(false)); break;
+            case detail::ParamKind::character:
+              program->params.push_back(Value::fixnum(static_cast<std::int64_t>(t.code)));
+              break;
+            case detail::ParamKind::argument:
+            case detail::ParamKind::remaining: reads_arguments = true; break;
+          }
+        });
+    i = read.pos;
+    if (reads_arguments) return nullptr;
+    switch (read.end) {
+      case detail::ReadEnd::directive: break;
+      case detail::ReadEnd::cut_off:
         // A directive cut off by the end of the text writes a tilde.
-        program->ops.push_back({Program::Op::Kind::trailing_tilde, Modifier::none, nullptr, tilde});
+        program->ops.push_back({Program::Op::Kind::trailing_tilde, Modifier::none, nullptr, 0, tilde});
         return program;
-      }
-      char32_t raw = at(i);
-      // A directive that cannot go on while collecting is dropped; its
-      // character is read again as text.
-      if (collecting && !recognised_while_collecting(raw, cond_depth > 0, iter_depth > 0)) {
+      case detail::ReadEnd::given_up:
+        // A directive that cannot go on while collecting is dropped; its
+        // character is read again as text.
         program->params.resize(first);
-        break;
-      }
-      ++i;
-      char32_t c = char_upcase(raw);
-      bool parameter = starts_number(c) || c == U',' || c == U'\'' || c == U'V' || c == U'#';
-      if (parameter && modifier != Modifier::none) return nullptr;  // misplaced modifier
-      if (starts_number(c)) {
-        std::size_t from = i - 1;
-        while (true) {
-          if (i >= length) return nullptr;  // illegal format string
-          if (!char_numeric(at(i))) break;
-          ++i;
-        }
-        program->params.push_back(handlers::numeric_parameter_value(s, base + from, base + i));
-        filled = true;
-      } else if (c == U',') {
-        if (!filled) program->params.push_back(Value::boolean(false));
-        filled = false;
-      } else if (c == U'\'') {
-        if (i >= length) return nullptr;
-        program->params.push_back(Value::fixnum(static_cast<std::int64_t>(at(i++))));
-        filled = true;
-      } else if (c == U'V' || c == U'#') {
-        return nullptr;  // reads the arguments while the directive is read
-      } else if (c == U':') {
-        if (modifier != Modifier::none) return nullptr;
-        modifier = Modifier::colon;
-      } else if (c == U'@') {
-        if (modifier == Modifier::colon_at) return nullptr;
-        modifier = modifier == Modifier::colon ? Modifier::colon_at : Modifier::at;
-      } else if (compilable(c)) {
-        // may end the run or switch the case conversion while collecting
-        if (c == U'^' && collecting && !caret_while_collecting) return nullptr;
-        if ((c == U']' && cond_depth == 0) || (c == U'}' && iter_depth == 0)) return nullptr;
-        auto count = static_cast<std::uint32_t>(program->params.size() - first);
-        program->ops.push_back(
-            {Program::Op::Kind::directive, modifier, handler_for(c), tilde, 0, i, first, count});
-        program->ops.back().opens_collection = !collecting && (c == U'[' || c == U'{');
-        if (c == U'[') ++cond_depth;
-        if (c == U']') --cond_depth;
-        if (c == U'{') ++iter_depth;
-        if (c == U'}') --iter_depth;
-        break;
-      } else {
-        return nullptr;
-      }
+        continue;
+      default: return nullptr;  // a syntax error, reported when interpreted
     }
+    char32_t c = read.upper;
+    if (!detail::directive_row(c).compilable) return nullptr;
+    // may end the run or switch the case conversion while collecting
+    if (c == U'^' && collecting && !caret_while_collecting) return nullptr;
+    if ((c == U']' && cond_depth == 0) || (c == U'}' && iter_depth == 0)) return nullptr;
+    auto count = static_cast<std::uint32_t>(program->params.size() - first);
+    program->ops.push_back(
+        {Program::Op::Kind::directive, read.modifier, handler_for(c), c, tilde, 0, i, first, count});
+    program->ops.back().opens_collection = !collecting && (c == U'[' || c == U'{');
+    if (c == U'[') ++cond_depth;
+    if (c == U']') --cond_depth;
+    if (c == U'{') ++iter_depth;
+    if (c == U'}') --iter_depth;
   }
 }
 

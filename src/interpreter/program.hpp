@@ -26,6 +26,7 @@ struct Program {
     Kind kind;
     Modifier modifier = Modifier::none;
     Handler handler = nullptr;
+    char32_t directive = 0;  // the upper-cased directive character
     std::size_t start = 0;   // where the op's text starts: the resume point
     std::size_t length = 0;  // literal: its length
     std::size_t pos = 0;     // directive: the index just past its character

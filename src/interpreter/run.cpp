@@ -7,8 +7,8 @@
 #include "core/limits.hpp"
 #include "core/messages.hpp"
 #include "core/output.hpp"
+#include "interpreter/handlers.hpp"
 #include "interpreter/program.hpp"
-#include "runtime/chars.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"
@@ -187,40 +187,66 @@ std::size_t Run::execute() {
 }
 
 std::size_t Run::scan() {
-  Next next = Next::text;
   while (true) {
-    if (next == Next::text) {
-      // Literal text up to the next tilde; written only outside a body
-      // being collected.
-      if (cond_depth == 0 && iter_depth == 0 && literal_output_runs_program(m)) {
-        for (char32_t c; pos < control_length && (c = char_at(pos)) != U'~'; ++pos) out_char(m, c);
-      } else {
-        std::size_t start = pos;
-        pos = find_tilde(control, base + pos, base + control_length) - base;
-        if (cond_depth == 0 && iter_depth == 0) out_literal(m, control, base + start, pos - start);
-      }
-      if (pos >= control_length) return arg_pos;
-      ++pos;
-      modifier = Modifier::none;
-      params.clear();
-      param_filled = false;
-      next = Next::directive;
-      continue;
+    // Literal text up to the next tilde; written only outside a body being
+    // collected.
+    if (cond_depth == 0 && iter_depth == 0 && literal_output_runs_program(m)) {
+      for (char32_t c; pos < control_length && (c = char_at(pos)) != U'~'; ++pos) out_char(m, c);
+    } else {
+      std::size_t start = pos;
+      pos = find_tilde(control, base + pos, base + control_length) - base;
+      if (cond_depth == 0 && iter_depth == 0) out_literal(m, control, base + start, pos - start);
     }
-    if (next == Next::stop) return arg_pos;
-    if (pos >= control_length) {
-      out_latin1(m, "~");
-      return arg_pos;
-    }
-    char32_t c = char_at(pos);
-    if ((cond_depth > 0 && !recognised_in_collection(m, c, U"[];:@^")) ||
-        (iter_depth > 0 && !recognised_in_collection(m, c, U"{}:@^"))) {
-      next = Next::text;
-      continue;
-    }
+    if (pos >= control_length) return arg_pos;
     ++pos;
-    next = handler_for(char_upcase(c))(*this);
+    modifier = Modifier::none;
+    params.clear();
+    if (directive() == Next::stop) return arg_pos;
   }
+}
+
+void Run::add_parameter(const detail::ParamToken& t) {
+  switch (t.kind) {
+    case detail::ParamKind::number:
+      params.push_back(handlers::numeric_parameter_value(control, base + t.from, base + t.to));
+      break;
+    case detail::ParamKind::omitted: params.push_back(Value::boolean(false)); break;
+    case detail::ParamKind::argument: params.push_back(next_arg()); break;
+    case detail::ParamKind::remaining:
+      params.push_back(integer(static_cast<std::int64_t>(remaining_count())));
+      break;
+    case detail::ParamKind::character:
+      params.push_back(Value::fixnum(static_cast<std::int64_t>(t.code)));
+      break;
+  }
+}
+
+// Reads the directive at `pos`, just past its tilde, with the reader every
+// face shares, and runs it. Parameters are read into `params` as they come,
+// so a `v` takes its argument where it is written.
+Next Run::directive() {
+  auto at = [this](std::size_t i) { return char_at(i); };
+  auto where = cond_depth > 0   ? detail::Collecting::clause
+               : iter_depth > 0 ? detail::Collecting::body
+                                : detail::Collecting::no;
+  auto recognised = [this, where](char32_t c) {
+    return recognised_in_collection(
+        m, c, where == detail::Collecting::clause ? detail::k_clause_characters : detail::k_body_characters);
+  };
+  auto add = [this](const detail::ParamToken& t) { add_parameter(t); };
+  detail::DirectiveRead read = detail::read_directive(at, control_length, pos, where, recognised, add);
+  pos = read.pos;
+  switch (read.end) {
+    case detail::ReadEnd::directive: break;
+    case detail::ReadEnd::cut_off: out_latin1(m, "~"); return Next::stop;
+    case detail::ReadEnd::given_up: return Next::text;
+    case detail::ReadEnd::needs_character: raise_format_error(m, msg::illegal_format_string);
+    case detail::ReadEnd::misplaced_modifier: positional_error(msg::misplaced_modifier);
+    case detail::ReadEnd::illegal_colon: positional_error(msg::illegal_colon_position);
+    case detail::ReadEnd::double_at: positional_error(msg::double_at);
+  }
+  modifier = read.modifier;
+  return handler_for(read.upper)(*this);
 }
 
 namespace {

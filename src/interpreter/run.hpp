@@ -13,7 +13,7 @@
 
 #include "core/module.hpp"
 #include "interpreter/arg_list.hpp"
-#include "render/number_text.hpp"
+#include "tildefmt/detail/directive.hpp"
 
 namespace tildefmt {
 
@@ -81,7 +81,9 @@ class ClauseList {
   std::size_t size_ = 0;
 };
 
-enum class Next : unsigned char { text, directive, stop };
+// How the scan goes on after a directive: with the text after it, or not
+// at all (`~^`, or a directive cut off by the end of the text).
+enum class Next : unsigned char { text, stop };
 
 class Run;
 using Handler = Next (*)(Run&);
@@ -113,7 +115,6 @@ class Run {
   std::size_t arg_pos = 0;
   Modifier modifier = Modifier::none;
   Params params;
-  bool param_filled = false;
   int cond_depth = 0;
   std::size_t clause_start = 0;
   ClauseList clauses;
@@ -152,6 +153,9 @@ class Run {
   void advance_arg_pos(std::size_t n);
 
  private:
+  // Reads and runs the directive after a tilde.
+  Next directive();
+  void add_parameter(const detail::ParamToken& t);
   bool entered_ = false;
 };
 
@@ -162,5 +166,7 @@ std::size_t run_nested(Module& m, const Value& control, ArgList& args);
 
 // The dispatch table: directive character (upper-cased) to handler.
 Handler handler_for(char32_t c);
+// Whether the handlers cover exactly the directives of the table (a test).
+bool dispatch_matches_directive_table();
 
 }  // namespace tildefmt

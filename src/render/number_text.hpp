@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "core/module.hpp"
+#include "tildefmt/detail/directive.hpp"
 
 namespace tildefmt {
 
-// The modifier of a directive. As a Scheme value: #f, at, colon, colon-at.
-enum class Modifier : unsigned char { none, at, colon, colon_at };
+// The modifier of a directive as a Scheme value: #f, at, colon, colon-at.
 Value modifier_value(Modifier m);
 
 // `format:num->str-padded`: a number in `radix` with grouping (colon),

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/run.hpp"
 #include "runtime/chars.hpp"
 #include "support/test_support.hpp"
 #include "tildefmt/check.hpp"
@@ -165,6 +166,11 @@ TEST(CheckControl, CharacterPropertiesMatchTheHost) {
       ASSERT_EQ(detail::directive_upcase(c), up) << static_cast<unsigned>(c);
     }
   }
+}
+
+// The interpreter runs every directive of the table, and only those.
+TEST(CheckControl, TheDispatchTableRunsTheTablesDirectives) {
+  EXPECT_TRUE(dispatch_matches_directive_table());
 }
 
 }  // namespace
