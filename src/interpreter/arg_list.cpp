@@ -2,28 +2,10 @@
 
 #include <cstdint>
 
+#include "runtime/list_walk.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
-
-std::size_t proper_list_length(const Value& list) {
-  // Floyd's cycle check keeps a circular list from looping.
-  std::size_t n = 0;
-  const Value* slow = &list;
-  const Value* fast = &list;
-  while (true) {
-    if (fast->is_null()) return n;
-    if (!fast->is_pair()) return SIZE_MAX;
-    fast = &detail::as<detail::Pair>(*fast)->cdr;
-    ++n;
-    if (fast->is_null()) return n;
-    if (!fast->is_pair()) return SIZE_MAX;
-    fast = &detail::as<detail::Pair>(*fast)->cdr;
-    ++n;
-    slow = &detail::as<detail::Pair>(*slow)->cdr;
-    if (fast->bits() == slow->bits() && fast->is_pair()) return SIZE_MAX;
-  }
-}
 
 ArgList ArgList::of(const Value& list) {
   std::size_t n = proper_list_length(list);

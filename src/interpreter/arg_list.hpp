@@ -47,7 +47,4 @@ class ArgList {
   void make_list();
 };
 
-// The length of a proper list, or SIZE_MAX for an improper or circular one.
-std::size_t proper_list_length(const Value& list);
-
 }  // namespace tildefmt

@@ -13,6 +13,7 @@
 #include "render/decimal_digits.hpp"
 #include "render/number_text.hpp"
 #include "render/object_printer.hpp"
+#include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 

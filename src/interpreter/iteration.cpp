@@ -8,6 +8,7 @@
 
 #include "core/messages.hpp"
 #include "interpreter/handlers.hpp"
+#include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 

@@ -9,6 +9,7 @@
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
 #include "interpreter/program.hpp"
+#include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"
@@ -135,26 +136,16 @@ namespace {
 // `format:parameter-characters`.
 bool recognised_in_collection(Module& m, char32_t c, std::u32string_view fixed) {
   if (fixed.find(c) != std::u32string_view::npos) return true;
-  const Value* p = &m.global(Global::parameter_characters);
-  // A second cursor at half the speed meets the first on a circular list,
-  // which would otherwise be walked for ever.
-  const Value* slow = p;
-  bool step_slow = false;
   Value chr = Value::character(c);
-  while (p->is_pair()) {
-    const auto* pair = detail::as<detail::Pair>(*p);
-    if (pair->car.bits() == chr.bits()) return true;
-    p = &pair->cdr;
-    if (step_slow) {
-      slow = &detail::as<detail::Pair>(*slow)->cdr;
-      if (slow->bits() == p->bits() && p->is_pair()) {
-        throw Error("append: format:parameter-characters is a circular list");
-      }
-    }
-    step_slow = !step_slow;
+  ListWalk walk = walk_list(&m.global(Global::parameter_characters),
+                            [&chr](const Value& e) { return e.bits() == chr.bits(); });
+  switch (walk.end) {
+    case ListEnd::stopped: return true;
+    case ListEnd::proper: return false;
+    case ListEnd::circular: throw Error("append: format:parameter-characters is a circular list");
+    case ListEnd::improper: break;
   }
-  if (!p->is_null()) throw Error("append: format:parameter-characters is not a list");
-  return false;
+  throw Error("append: format:parameter-characters is not a list");
 }
 
 // The index of the next tilde in [from, to) of `s`, or `to`.

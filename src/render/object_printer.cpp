@@ -19,7 +19,7 @@
 
 #include "core/builtins.hpp"
 #include "core/limits.hpp"
-#include "interpreter/arg_list.hpp"
+#include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"
 #include "runtime/utf8.hpp"
@@ -41,12 +41,9 @@ const String& str(const Value& v) { return *detail::as<String>(v); }
 // while it is walked, so the walk holds its own references and stops on a
 // cycle.
 std::optional<Value> custom_text(Module& m, const Value& v) {
-  Value cursor = m.global(Global::custom_types);
-  if (cursor.is_null()) return std::nullopt;
-  Value slow = cursor;
-  std::size_t steps = 0;
-  while (cursor.is_pair()) {
-    Value entry = car(cursor);
+  std::optional<Value> text;
+  ListWalk walk = walk_list(m.global(Global::custom_types), [&](const Value& element) {
+    Value entry = element;  // a predicate may replace the element in the list
     if (!entry.is_pair()) {
       throw Error("format:custom-types: element is not a pair: " + write_string(entry));
     }
@@ -54,19 +51,14 @@ std::optional<Value> custom_text(Module& m, const Value& v) {
     if (!predicate.is_procedure()) {
       throw Error("format:custom-types: predicate is not a procedure: " + write_string(predicate));
     }
-    if (m.apply(predicate, {v}).is_true()) {
-      Value second = cdr(entry);
-      if (second.is_procedure()) return m.apply(second, {v});
-      return second;
-    }
-    cursor = cdr(cursor);
-    if (++steps % 2 == 0 && slow.is_pair()) {
-      slow = cdr(slow);
-      if (eq(slow, cursor) && cursor.is_pair()) throw Error("format:custom-types: circular list");
-    }
-  }
-  if (!cursor.is_null()) throw Error("format:custom-types: not a proper list");
-  return std::nullopt;
+    if (!m.apply(predicate, {v}).is_true()) return false;
+    Value second = cdr(entry);
+    text = second.is_procedure() ? m.apply(second, {v}) : second;
+    return true;
+  });
+  if (walk.end == ListEnd::circular) throw Error("format:custom-types: circular list");
+  if (walk.end == ListEnd::improper) throw Error("format:custom-types: not a proper list");
+  return text;
 }
 
 [[noreturn]] void custom_not_string(const Value& text) {

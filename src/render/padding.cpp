@@ -12,8 +12,8 @@
 
 #include "core/builtins.hpp"
 #include "core/limits.hpp"
-#include "interpreter/arg_list.hpp"
 #include "render/object_printer.hpp"
+#include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"

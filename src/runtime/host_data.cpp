@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/limits.hpp"
-#include "interpreter/arg_list.hpp"
 #include "runtime/chars.hpp"
 #include "runtime/host_support.hpp"
+#include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"

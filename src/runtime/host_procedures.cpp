@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/builtins.hpp"
-#include "interpreter/arg_list.hpp"
 #include "runtime/host_support.hpp"
+#include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"
 #include "runtime/utf8.hpp"
