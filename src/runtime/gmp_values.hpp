@@ -5,6 +5,8 @@
 
 #include <gmp.h>
 
+#include <cstddef>
+
 #include "tildefmt/value.hpp"
 
 namespace tildefmt::detail {
@@ -38,5 +40,10 @@ void load_mpq(mpq_t out, const Value& v);
 
 // num/den rounded to the nearest double, half to even; den is not zero.
 double ratio_to_double(const mpz_t num, const mpz_t den);
+
+// "WHO: exact integer too large ...": a result past limits::k_max_integer_bits.
+[[noreturn]] void integer_too_large(const char* who);
+// Bits of the magnitude of an exact integer Value (0 for zero).
+std::size_t integer_bits(const Value& v);
 
 }  // namespace tildefmt::detail

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/gmp_values.hpp"
+#include "runtime/host_limits.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/error.hpp"
 
@@ -47,6 +48,22 @@ void load_mpq(mpq_t out, const Value& v) {
   } else {
     mpq_set(out, as<Ratnum>(v)->q);
   }
+}
+
+void integer_too_large(const char* who) {
+  throw Error(std::string(who) + ": exact integer too large (the limit is " +
+              std::to_string(limits::k_max_integer_bits) + " bits, just under 10^" +
+              std::to_string(limits::k_max_integer_digits) + ")");
+}
+
+std::size_t integer_bits(const Value& v) {
+  if (v.is_fixnum()) {
+    std::int64_t n = v.fixnum_value();
+    auto magnitude = static_cast<std::uint64_t>(n < 0 ? -n : n);
+    return magnitude == 0 ? 0 : static_cast<std::size_t>(64 - __builtin_clzll(magnitude));
+  }
+  const mpz_t& z = as<Bignum>(v)->z;
+  return mpz_sgn(z) == 0 ? 0 : mpz_sizeinbase(z, 2);
 }
 
 double ratio_to_double(const mpz_t num, const mpz_t den) {
@@ -92,6 +109,8 @@ double ratio_to_double(const mpz_t num, const mpz_t den) {
 
 }  // namespace detail
 
+using detail::integer_bits;
+using detail::integer_too_large;
 using detail::load_mpq;
 using detail::load_mpz;
 using detail::Mpq;
@@ -156,7 +175,14 @@ Value arithmetic(Op op, const Value& a, const Value& b, const char* who) {
       case Op::subtract: mpq_sub(x.q, x.q, y.q); break;
       case Op::multiply: mpq_mul(x.q, x.q, y.q); break;
     }
-    return rational_from_mpq(x.q);
+    return rational_from_mpq(x.q, who);
+  }
+  // A product has the bits of its factors together, or one fewer; one
+  // that is certainly too large is refused before GMP builds it. Sums and
+  // the rational operations stay within twice the limit and are checked
+  // when the result is made.
+  if (op == Op::multiply && integer_bits(a) + integer_bits(b) > limits::k_max_integer_bits + 1) {
+    integer_too_large(who);
   }
   Mpz x;
   Mpz y;
@@ -167,7 +193,7 @@ Value arithmetic(Op op, const Value& a, const Value& b, const char* who) {
     case Op::subtract: mpz_sub(x.z, x.z, y.z); break;
     case Op::multiply: mpz_mul(x.z, x.z, y.z); break;
   }
-  return integer_from_mpz(x.z);
+  return integer_from_mpz(x.z, who);
 }
 
 constexpr int k_unordered = 2;
@@ -319,19 +345,24 @@ Value to_inexact(const Value& n) {
   return r == NumberRank::flonum ? n : real(exact_to_double(n, r));
 }
 
-Value integer_from_mpz(const mpz_t z) {
+Value integer_from_mpz(const mpz_t z, const char* who) {
   if (mpz_fits_slong_p(z)) return integer(static_cast<std::int64_t>(mpz_get_si(z)));
+  if (mpz_sizeinbase(z, 2) > limits::k_max_integer_bits) detail::integer_too_large(who);
   Value v = detail::make_object<Bignum>();
   mpz_set(as<Bignum>(v)->z, z);
   return v;
 }
 
-Value rational_from_mpq(const mpq_t q) {
+Value rational_from_mpq(const mpq_t q, const char* who) {
   if (mpz_sgn(mpq_denref(q)) == 0) throw Error("/: division by zero");
   Mpq c;
   mpq_set(c.q, q);
   mpq_canonicalize(c.q);
-  if (mpz_cmp_ui(mpq_denref(c.q), 1) == 0) return integer_from_mpz(mpq_numref(c.q));
+  if (mpz_cmp_ui(mpq_denref(c.q), 1) == 0) return integer_from_mpz(mpq_numref(c.q), who);
+  if (mpz_sizeinbase(mpq_numref(c.q), 2) > limits::k_max_integer_bits ||
+      mpz_sizeinbase(mpq_denref(c.q), 2) > limits::k_max_integer_bits) {
+    detail::integer_too_large(who);
+  }
   Value v = detail::make_object<Ratnum>();
   mpq_swap(as<Ratnum>(v)->q, c.q);
   return v;

@@ -56,11 +56,12 @@ Value to_exact(const Value& n);
 // `inexact`: the number as a double Value.
 Value to_inexact(const Value& n);
 
-// Builds a normalised exact integer from an mpz (copied).
-Value integer_from_mpz(const mpz_t z);
+// Builds a normalised exact integer from an mpz (copied). A value past the
+// limit on exact integers throws "WHO: exact integer too large ...".
+Value integer_from_mpz(const mpz_t z, const char* who = "number");
 // Builds a normalised exact rational from an mpq (copied; need not be
-// canonical).
-Value rational_from_mpq(const mpq_t q);
+// canonical); either side past the limit throws as above.
+Value rational_from_mpq(const mpq_t q, const char* who = "number");
 
 /// `number->string`. Exact numbers in radix 2..36 with lower-case digits,
 /// rationals as "1/3"; an inexact real in radix 10 only, as its shortest

@@ -9,6 +9,7 @@
 
 #include "core/limits.hpp"
 #include "runtime/gmp_values.hpp"
+#include "runtime/host_limits.hpp"
 #include "runtime/number.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/error.hpp"
@@ -258,7 +259,22 @@ class NumberReader {
     return pos_ > start;
   }
 
+  // Digits whose value is certainly past the limit on exact integers are
+  // refused before GMP converts them: n significant digits in radix r are
+  // at least r^(n-1), which has more than (n-1) * log2(r) bits. What is
+  // let through is at most a few bits over, and is checked exactly when
+  // the number is made.
+  static void check_digits(std::string_view digits, int radix) {
+    std::size_t lead = digits.find_first_not_of('0');
+    std::size_t significant = lead == std::string_view::npos ? 0 : digits.size() - lead;
+    if (significant > 1 && static_cast<double>(significant - 1) * std::log2(radix) >
+                               static_cast<double>(limits::k_max_integer_bits)) {
+      detail::integer_too_large("string->number");
+    }
+  }
+
   void load_digits(mpz_t out, std::string_view digits) const {
+    check_digits(digits, radix_);
     std::string text(digits);
     mpz_set_str(out, text.c_str(), radix_);
   }
@@ -280,7 +296,7 @@ class NumberReader {
     Mpz z;
     load_digits(z.z, digits);
     if (negative) mpz_neg(z.z, z.z);
-    return integer_from_mpz(z.z);
+    return integer_from_mpz(z.z, "string->number");
   }
 
   Value ratio(bool negative, std::string_view num, std::string_view den) const {
@@ -289,7 +305,7 @@ class NumberReader {
     load_digits(mpq_denref(q.q), den);
     if (mpz_sgn(mpq_denref(q.q)) == 0) return no();
     if (negative) mpz_neg(mpq_numref(q.q), mpq_numref(q.q));
-    Value n = rational_from_mpq(q.q);
+    Value n = rational_from_mpq(q.q, "string->number");
     return exactness_ == 'i' ? to_inexact(n) : n;
   }
 
@@ -301,10 +317,18 @@ class NumberReader {
     }
     std::string digits(whole);
     digits.append(fraction);
+    check_digits(digits, 10);
+    long scale = exponent - static_cast<long>(fraction.size());
+    // 10^scale multiplies the numerator: past the limit, so is the result.
+    // 10^-scale is the denominator: the numerator (itself within the limit)
+    // can cancel at most its own bits of it.
+    constexpr double k_log2_10 = 3.321928094887362;
+    double power_bits = static_cast<double>(scale < 0 ? -scale : scale) * k_log2_10;
+    double allowed = static_cast<double>(limits::k_max_integer_bits) * (scale < 0 ? 2.0 : 1.0);
+    if (power_bits > allowed) detail::integer_too_large("string->number");
     Mpq q;
     mpz_set_str(mpq_numref(q.q), digits.c_str(), 10);
     if (negative) mpz_neg(mpq_numref(q.q), mpq_numref(q.q));
-    long scale = exponent - static_cast<long>(fraction.size());
     Mpz power;
     mpz_ui_pow_ui(power.z, 10, static_cast<unsigned long>(scale < 0 ? -scale : scale));
     if (scale >= 0) {
@@ -312,7 +336,7 @@ class NumberReader {
     } else {
       mpz_set(mpq_denref(q.q), power.z);
     }
-    return rational_from_mpq(q.q);
+    return rational_from_mpq(q.q, "string->number");
   }
 
   static Value inexact_decimal(bool negative, std::string_view whole, std::string_view fraction,
