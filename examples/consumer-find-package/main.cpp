@@ -1,8 +1,4 @@
 #include <iostream>
 #include <tildefmt/tildefmt.hpp>
 
-int main() {
-  tildefmt::Runtime rt;
-  std::cout << rt.format("~a + ~a = ~a~%",
-                         {tildefmt::integer(1), tildefmt::integer(2), tildefmt::integer(3)});
-}
+int main() { tildefmt::print(std::cout, "~a + ~a = ~a~%", 1, 2, 3); }

@@ -3,5 +3,5 @@
 
 int main() {
   tildefmt::Runtime rt;
-  std::cout << rt.format("~a ~a~%", {tildefmt::symbol("hello"), tildefmt::make_string("world")});
+  std::cout << rt.format("~a ~a~%", tildefmt::symbol("hello"), "world");
 }

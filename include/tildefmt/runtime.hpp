@@ -1,18 +1,43 @@
 #pragma once
 
+#include <array>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tildefmt/control.hpp"
+#include "tildefmt/convert.hpp"
 #include "tildefmt/value.hpp"
 
 namespace tildefmt {
 
 class Module;
+
+namespace detail {
+// One argument that is a sequence of Values is the argument list itself, as
+// the Value overloads of Runtime::format have always taken it.
+template <typename... A>
+concept value_argument_list = sizeof...(A) == 1 &&
+                              (std::convertible_to<const A&, std::span<const Value>> && ...);
+
+// The string a back_insert_iterator appends to, so the output goes
+// straight into it.
+template <typename C>
+C* container_of(std::back_insert_iterator<C> it) {
+  struct Access : std::back_insert_iterator<C> {
+    explicit Access(std::back_insert_iterator<C> b) : std::back_insert_iterator<C>(b) {}
+    C* get() const { return this->container; }
+  };
+  return Access(it).get();
+}
+}  // namespace detail
 
 /// One loaded formatter module with its own global variables. Every
 /// procedure of the module reaches the others, and every global, through the
@@ -49,11 +74,95 @@ class Runtime {
   Value apply(const Value& procedure, std::span<const Value> args);
   Value apply(const Value& procedure, std::initializer_list<Value> args);
 
-  /// `(format #f control args ...)` as UTF-8 text.
+  /// `(format #f control args ...)` as UTF-8 text, the arguments converted
+  /// from C++ values (docs/embedding.md lists the conversions). A literal
+  /// control string is checked at compile time; one known only at run time
+  /// is passed as `tildefmt::runtime(text)`.
+  ///
+  ///   rt.format("~a has ~d item~:p", "box", 3);  // "box has 3 items"
+  ///
+  /// A failing call throws tildefmt::Error with the formatter's message in
+  /// `what()`, and writes no diagnostic unless the caller chose an error
+  /// port (set_current_error_port) or asked for it (set_diagnostics).
+  template <typename... A>
+  requires(!detail::value_argument_list<A...>) std::string
+      format(format_string<A...> control, const A&... args) {
+    std::string out;
+    format_to(out, control, args...);
+    return out;
+  }
+  /// The same with the arguments given as Values.
   ///
   ///   rt.format("~a-~a", {tildefmt::integer(1), tildefmt::integer(2)});  // "1-2"
   std::string format(std::string_view control, std::span<const Value> args);
   std::string format(std::string_view control, std::initializer_list<Value> args);
+
+  /// Appends the output to `out`.
+  ///
+  ///   std::string s = "log: ";
+  ///   rt.format_to(s, "~a~%", 42);  // s == "log: 42\n"
+  template <typename... A>
+  requires(!detail::value_argument_list<A...>) void format_to(std::string& out, format_string<A...> control,
+                                                              const A&... args) {
+    std::array<Value, sizeof...(A) + 2> call{Value(), Value(), to_value(args)...};
+    append_format(out, control.get(), control.is_literal(), call);
+  }
+  /// Writes the output to an output iterator and returns the iterator past
+  /// it.
+  ///
+  ///   std::vector<char> v;
+  ///   rt.format_to(std::back_inserter(v), "~a", 42);
+  template <typename It, typename... A>
+  requires std::output_iterator<It, char> &&(!detail::value_argument_list<A...>)It
+      format_to(It out, format_string<A...> control, const A&... args) {
+    if constexpr (std::is_same_v<It, std::back_insert_iterator<std::string>>) {
+      format_to(*detail::container_of(out), control, args...);
+      return out;
+    } else {
+      std::string text;
+      format_to(text, control, args...);
+      return std::copy(text.begin(), text.end(), out);
+    }
+  }
+  /// The number of bytes `format` would return.
+  template <typename... A>
+  requires(!detail::value_argument_list<A...>) std::size_t
+      formatted_size(format_string<A...> control, const A&... args) {
+    std::string text;
+    format_to(text, control, args...);
+    return text.size();
+  }
+  /// Writes the output to a C stream (standard output by default) or a
+  /// C++ stream; a failed write throws tildefmt::Error.
+  ///
+  ///   rt.print("~a items~%", 3);
+  ///   rt.print(stderr, "~a items~%", 3);
+  ///   rt.print(std::cout, "~a items~%", 3);
+  template <typename... A>
+  requires(!detail::value_argument_list<A...>) void print(format_string<A...> control, const A&... args) {
+    print(stdout, control, args...);
+  }
+  template <typename... A>
+  requires(!detail::value_argument_list<A...>) void print(std::FILE* stream, format_string<A...> control,
+                                                          const A&... args) {
+    std::string text;
+    format_to(text, control, args...);
+    write_to(stream, text);
+  }
+  template <typename... A>
+  requires(!detail::value_argument_list<A...>) void print(std::ostream& stream, format_string<A...> control,
+                                                          const A&... args) {
+    std::string text;
+    format_to(text, control, args...);
+    write_to(stream, text);
+  }
+
+  /// Whether the calls above (and format with Values) write the formatter's
+  /// diagnostic to the current error port when they fail. Off by default:
+  /// the exception carries the same text. Choosing an error port with
+  /// set_current_error_port turns it on.
+  void set_diagnostics(bool on) noexcept { diagnostics_ = on; }
+  bool diagnostics() const noexcept { return diagnostics_; }
 
   Value current_output_port() const;
   void set_current_output_port(Value port);
@@ -63,7 +172,15 @@ class Runtime {
   Module& module() noexcept { return *module_; }
 
  private:
+  // `call` holds two free slots (for the destination and the control
+  // string) and the converted arguments.
+  void append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call);
+  static void write_to(std::FILE* stream, const std::string& text);
+  static void write_to(std::ostream& stream, const std::string& text);
+
   std::unique_ptr<Module> module_;
+  bool diagnostics_ = false;
+  Value quiet_port_;
 };
 
 /// A procedure implemented in C++, for hooks, custom-type predicates and

@@ -231,16 +231,32 @@ detail::String& Module::output_for_append() {
 }
 
 Value Module::control_string(std::string_view text) {
-  // Texts that could keep much memory alive are not kept.
-  constexpr std::size_t k_max_kept = 4096;
-  if (text.size() > k_max_kept) return make_string(text);
-  ControlText& slot = control_texts_[std::hash<std::string_view>()(text) % control_texts_.size()];
+  // Short texts are kept by their hash; of longer ones only the last, so
+  // that many large texts cannot keep much memory alive.
+  constexpr std::size_t k_max_hashed = 4096;
+  ControlText& slot = text.size() > k_max_hashed
+                          ? large_text_
+                          : control_texts_[std::hash<std::string_view>()(text) % control_texts_.size()];
   if (slot.string.is_string() && slot.text == text &&
       detail::as<detail::String>(slot.string)->version == slot.version) {
     return slot.string;
   }
   slot.string = make_string(text);
   slot.text.assign(text);
+  slot.version = detail::as<detail::String>(slot.string)->version;
+  return slot.string;
+}
+
+Value Module::literal_control_string(std::string_view text) {
+  auto key = reinterpret_cast<std::uintptr_t>(text.data());
+  LiteralText& slot = literal_texts_[(key >> 3) % literal_texts_.size()];
+  if (slot.data == text.data() && slot.size == text.size() && slot.string.is_string() &&
+      detail::as<detail::String>(slot.string)->version == slot.version) {
+    return slot.string;
+  }
+  slot.string = make_string(text);
+  slot.data = text.data();
+  slot.size = text.size();
   slot.version = detail::as<detail::String>(slot.string)->version;
   return slot.string;
 }

@@ -167,6 +167,10 @@ class Module {
   // object as the last time this text came, while that object is unchanged,
   // so the text's compiled forms are found again.
   Value control_string(std::string_view text);
+  // The same for the text of a literal, whose bytes live as long as the
+  // program and never change: found by its address and length, without
+  // reading the bytes.
+  Value literal_control_string(std::string_view text);
 
   // Identity of the host procedure `string-copy`, which `~^` stores as the
   // case conversion.
@@ -255,6 +259,16 @@ class Module {
     std::uint32_t version = 0;
   };
   std::array<ControlText, 16> control_texts_;
+  // The last text too long for control_texts_, kept whole so that a large
+  // template used again and again is compared, not decoded, each time.
+  ControlText large_text_;
+  struct LiteralText {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    Value string;
+    std::uint32_t version = 0;
+  };
+  std::array<LiteralText, 16> literal_texts_;
   mutable std::vector<Value> slots_;
   bool hooks_are_builtin_ = false;
   bool compute_hooks_are_builtin() const noexcept;

@@ -1,9 +1,12 @@
 #include "tildefmt/runtime.hpp"
 
+#include <cstdio>
 #include <new>
+#include <ostream>
 
 #include "core/module.hpp"
 #include "tildefmt/error.hpp"
+#include "tildefmt/port.hpp"
 
 namespace tildefmt {
 
@@ -27,6 +30,33 @@ auto guarded(const Module& m, F&& f) -> decltype(f()) {
     throw Error("escape continuation invoked outside its format call");
   }
 }
+
+// Points the module's error port at a port that discards what it is given
+// for as long as it lives, unless the caller wants the diagnostics. The
+// diagnostic is still written (the exception carries its text); it just goes
+// nowhere.
+class QuietErrorPort {
+ public:
+  QuietErrorPort(Module& m, bool diagnostics, Value& quiet_port) : m_(m), active_(!diagnostics) {
+    if (!active_) return;
+    if (!quiet_port.is_port()) quiet_port = open_output_callback([](std::string_view) {});
+    saved_ = m.current_error_port();
+    m.set_current_error_port(quiet_port);
+    quiet_ = quiet_port.bits();
+  }
+  ~QuietErrorPort() {
+    // A port the call itself chose stays chosen.
+    if (active_ && m_.current_error_port().bits() == quiet_) m_.set_current_error_port(std::move(saved_));
+  }
+  QuietErrorPort(const QuietErrorPort&) = delete;
+  QuietErrorPort& operator=(const QuietErrorPort&) = delete;
+
+ private:
+  Module& m_;
+  bool active_;
+  Value saved_;
+  std::uintptr_t quiet_ = 0;
+};
 
 }  // namespace
 
@@ -58,13 +88,46 @@ Value Runtime::apply(const Value& procedure, std::initializer_list<Value> args) 
 }
 
 std::string Runtime::format(std::string_view control, std::span<const Value> args) {
-  std::vector<Value> all{Value::boolean(false), module_->control_string(control)};
-  all.insert(all.end(), args.begin(), args.end());
-  Value result = call("format", all);
+  std::vector<Value> call(args.size() + 2);
+  std::copy(args.begin(), args.end(), call.begin() + 2);
+  std::string out;
+  append_format(out, control, false, call);
+  return out;
+}
+
+void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call) {
+  Module& m = *module_;
+  call[0] = Value::boolean(false);
+  call[1] = literal ? m.literal_control_string(control) : m.control_string(control);
+  Value result;
+  {
+    QuietErrorPort quiet(m, diagnostics_, quiet_port_);
+    Value proc = m.global(Global::format);  // held for the call, which may rebind it
+    try {
+      result = guarded(m, [&] { return m.apply(proc, call); });
+    } catch (const Error& e) {
+      if (!e.format_message()) throw;
+      // The formatter's own message, with its position, is what a reader of
+      // what() needs; the host error text says only that something failed.
+      Error detailed("format: " + *e.format_message());
+      detailed.set_format_details(*e.format_message(), e.position(), e.diagnostic().value_or(""));
+      throw detailed;
+    }
+  }
   if (!result.is_string()) throw Error("format: the call did not produce a string");
-  // The text is converted under the same guard as the call: memory that
-  // runs out here is a tildefmt::Error too.
-  return guarded(*module_, [&] { return string_utf8(result); });
+  // Converted under the same guard as the call: memory that runs out here
+  // is a tildefmt::Error too.
+  guarded(m, [&] { detail::as<detail::String>(result)->append_utf8_to(out); });
+}
+
+void Runtime::write_to(std::FILE* stream, const std::string& text) {
+  if (stream == nullptr) throw Error("print: null FILE*");
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) throw Error("print: write failed");
+}
+
+void Runtime::write_to(std::ostream& stream, const std::string& text) {
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!stream) throw Error("print: write failed");
 }
 
 std::string Runtime::format(std::string_view control, std::initializer_list<Value> args) {
@@ -74,7 +137,10 @@ std::string Runtime::format(std::string_view control, std::initializer_list<Valu
 Value Runtime::current_output_port() const { return module_->current_output_port(); }
 void Runtime::set_current_output_port(Value port) { module_->set_current_output_port(std::move(port)); }
 Value Runtime::current_error_port() const { return module_->current_error_port(); }
-void Runtime::set_current_error_port(Value port) { module_->set_current_error_port(std::move(port)); }
+void Runtime::set_current_error_port(Value port) {
+  module_->set_current_error_port(std::move(port));
+  diagnostics_ = true;  // a port chosen for diagnostics receives them
+}
 
 Value procedure(std::string name, std::function<Value(std::span<const Value>)> fn) {
   if (!fn) throw Error("procedure: empty function");

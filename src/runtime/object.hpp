@@ -59,6 +59,8 @@ struct String : Object {
   void widen();
   std::string to_utf8() const;
   std::string to_utf8(std::size_t from, std::size_t count) const;
+  // Appends the UTF-8 text to `out`; ASCII text is one copy.
+  void append_utf8_to(std::string& out) const;
 };
 
 struct Symbol : Object {

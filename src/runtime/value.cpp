@@ -201,6 +201,34 @@ std::string String::to_utf8(std::size_t from, std::size_t count) const {
 
 std::string String::to_utf8() const { return to_utf8(0, size()); }
 
+namespace {
+
+bool all_ascii(std::string_view bytes) noexcept {
+  constexpr std::uint64_t k_high_bits = 0x8080808080808080ULL;
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < n; ++i) seen |= static_cast<unsigned char>(p[i]);
+  return (seen & k_high_bits) == 0;
+}
+
+}  // namespace
+
+void String::append_utf8_to(std::string& out) const {
+  if (!is_wide && all_ascii(narrow)) {
+    out.append(narrow);
+    return;
+  }
+  out.reserve(out.size() + size());
+  for (std::size_t i = 0, n = size(); i < n; ++i) utf8_append(out, at(i));
+}
+
 Port::Port(std::unique_ptr<PortImpl> p) noexcept : Object(ObjectKind::port), impl(std::move(p)) {}
 Port::~Port() = default;
 
