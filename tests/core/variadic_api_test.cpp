@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "tildefmt/tildefmt.hpp"
+#ifdef TILDEFMT_TEST_FMT
+#include "tildefmt/fmt.hpp"
+#endif
 
 namespace {
 
@@ -314,6 +317,14 @@ TEST(ValuePrinting, StreamsShowTheDisplayText) {
   out << read("(1 \"two\" #\\3)") << ' ' << make_string("é");
   EXPECT_EQ(out.str(), "(1 two 3) é");
 }
+
+#ifdef TILDEFMT_TEST_FMT
+TEST(ValuePrinting, FmtShowsDisplayTextAndReadSyntax) {
+  Value v = read("(\"a\" #\\b 1.5)");
+  EXPECT_EQ(fmt::format("{} | {:s}", v, v), "(a b 1.5) | (\"a\" #\\b 1.5)");
+  EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime("{:x}"), v)), fmt::format_error);
+}
+#endif
 
 }  // namespace
 }  // namespace tildefmt::testing
