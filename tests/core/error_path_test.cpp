@@ -142,7 +142,7 @@ TEST(ErrorPath, RendererReenteringFormatUntilTheLimitLeavesAWholeDiagnostic) {
     rt.format("~a", {symbol("q")});
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "format: error in argument parsing");
+    EXPECT_STREQ(e.what(), "format: control string nested too deeply");
     ASSERT_TRUE(e.format_message().has_value());
     EXPECT_EQ(*e.format_message(), "control string nested too deeply");
     ASSERT_TRUE(e.diagnostic().has_value());
