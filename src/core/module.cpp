@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "core/builtins.hpp"
-#include "core/limits.hpp"
 #include "interpreter/program.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"

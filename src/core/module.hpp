@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/globals.hpp"
-#include "core/limits.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/error.hpp"
 

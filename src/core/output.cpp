@@ -1,8 +1,8 @@
 #include "core/output.hpp"
 
 #include "core/builtins.hpp"
-#include "render/case_conversion.hpp"
 #include "runtime/port.hpp"
+#include "runtime/string_case.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
 #include "tildefmt/printer.hpp"

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include "core/limits.hpp"
 #include "interpreter/arg_list.hpp"
 #include "interpreter/direct_plan.hpp"
 #include "interpreter/output_sink.hpp"
@@ -13,6 +12,7 @@
 #include "render/decimal_digits.hpp"
 #include "render/number_text.hpp"
 #include "render/object_printer.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"

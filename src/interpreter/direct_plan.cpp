@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "core/limits.hpp"
 #include "interpreter/program.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 

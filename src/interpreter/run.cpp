@@ -4,11 +4,11 @@
 
 #include "core/builtins.hpp"
 #include "core/error.hpp"
-#include "core/limits.hpp"
 #include "core/messages.hpp"
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
 #include "interpreter/program.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "core/builtins.hpp"
-#include "core/limits.hpp"
 #include "core/messages.hpp"
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
 #include "render/object_printer.hpp"
 #include "render/padding.hpp"
 #include "runtime/chars.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"

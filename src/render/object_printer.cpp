@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/builtins.hpp"
-#include "core/limits.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/builtins.hpp"
-#include "core/limits.hpp"
 #include "render/object_printer.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/limits.hpp"
 #include "runtime/chars.hpp"
 #include "runtime/host_support.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -72,15 +72,6 @@ Value copy_of(const String& s, std::size_t from, std::size_t to) {
   Value v = detail::new_string(to - from);
   as<String>(v)->append(s, from, to - from);
   return v;
-}
-
-template <typename Map>
-Value mapped(const char* who, const Value& v, Map map) {
-  const String& s = string_arg(who, v);
-  Value out = detail::new_string(s.size());
-  String& r = *as<String>(out);
-  for (std::size_t i = 0; i < s.size(); ++i) r.push_back(map(s.at(i)));
-  return out;
 }
 
 Value from_items(const std::vector<Value>& items, Value tail) {
@@ -187,14 +178,6 @@ Value string_equal(Module&, Args a) {
     for (std::size_t i = 0; i < s.size() && same; ++i) same = s.at(i) == first.at(i);
   }
   return Value::boolean(same);
-}
-
-Value string_upcase(Module&, Args a) {
-  return mapped("string-upcase", a[0], [](char32_t c) { return tildefmt::char_upcase(c); });
-}
-
-Value string_downcase(Module&, Args a) {
-  return mapped("string-downcase", a[0], [](char32_t c) { return tildefmt::char_downcase(c); });
 }
 
 Value string_to_list(Module&, Args a) {

@@ -202,7 +202,7 @@ Value string_to_number(Module&, Args a) {
 }  // namespace
 
 // Inside this namespace the names below are the host's own procedures,
-// not the module's (string-upcase) or the C++ API's (display).
+// not the C++ API's (display).
 const std::vector<BuiltinSpec>& procedure_table() {
   static const std::vector<BuiltinSpec> table = {
       // Output and ports
@@ -272,8 +272,6 @@ const std::vector<BuiltinSpec>& procedure_table() {
       {"make-string", make_string, 1, 2},
       {"string", string, 0, -1},
       {"string=?", string_equal, 1, -1},
-      {"string-upcase", string_upcase, 1, 1},
-      {"string-downcase", string_downcase, 1, 1},
       {"string->list", string_to_list, 1, 1},
       {"list->string", list_to_string, 1, 1},
       {"symbol->string", symbol_to_string, 1, 1},

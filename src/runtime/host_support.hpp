@@ -34,8 +34,6 @@ Value string_set(Module& m, Args a);
 Value make_string(Module& m, Args a);
 Value string(Module& m, Args a);
 Value string_equal(Module& m, Args a);
-Value string_upcase(Module& m, Args a);
-Value string_downcase(Module& m, Args a);
 Value string_to_list(Module& m, Args a);
 Value list_to_string(Module& m, Args a);
 Value symbol_to_string(Module& m, Args a);

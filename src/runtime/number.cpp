@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/gmp_values.hpp"
-#include "runtime/host_limits.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/error.hpp"
 

@@ -7,9 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "core/limits.hpp"
 #include "runtime/gmp_values.hpp"
-#include "runtime/host_limits.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/error.hpp"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/limits.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "runtime/object.hpp"
 #include "runtime/utf8.hpp"

@@ -1,4 +1,4 @@
-#include "core/limits.hpp"
+#include "runtime/limits.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/limits.hpp"
+#include "runtime/limits.hpp"
 #include "support/test_support.hpp"
 
 namespace tildefmt::testing {

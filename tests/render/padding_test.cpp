@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/limits.hpp"
 #include "render/render_support.hpp"
+#include "runtime/limits.hpp"
 
 namespace tildefmt::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/host_limits.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/tildefmt.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/limits.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/tildefmt.hpp"
 

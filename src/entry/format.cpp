@@ -2,11 +2,11 @@
 
 #include "core/builtins.hpp"
 #include "core/error.hpp"
-#include "core/limits.hpp"
 #include "core/messages.hpp"
 #include "interpreter/direct_plan.hpp"
 #include "interpreter/program.hpp"
 #include "interpreter/run.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"
 #include "tildefmt/error.hpp"
