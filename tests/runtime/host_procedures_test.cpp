@@ -347,27 +347,21 @@ TEST(HostProcedures, ApplySpreadsTheLastArgument) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(HostProcedures, HostCaseConversionsMapEachCharacter) {
-  // The module replaces the host's string-upcase and string-downcase when
-  // it loads, so they are reached through the host table.
+TEST(HostProcedures, CaseConversionsMapEachCharacterAndCopy) {
+  // One conversion of text serves the host and the module: simple case
+  // mappings, sharp s kept, the argument unchanged.
   Runtime rt;
-  auto host = [&rt](const char* name, const char* text) {
-    for (const auto& spec : builtins::host_procedures()) {
-      if (std::string_view(spec.name) == name) {
-        Value arg = make_string(text);
-        Value result = spec.fn(rt.module(), std::span<const Value>(&arg, 1));
-        EXPECT_FALSE(eq(result, arg));
-        EXPECT_EQ(string_utf8(arg), text);
-        return string_utf8(result);
-      }
-    }
-    ADD_FAILURE() << name << " is not a host procedure";
-    return std::string();
+  auto convert = [&rt](const char* name, const char* text) {
+    Value arg = make_string(text);
+    Value result = rt.call(name, {arg});
+    EXPECT_FALSE(eq(result, arg));
+    EXPECT_EQ(string_utf8(arg), text);
+    return string_utf8(result);
   };
-  EXPECT_EQ(host("string-upcase", "stra\u00dfe \u00e9t\u00e9 1"), "STRA\u00dfE \u00c9T\u00c9 1");
-  EXPECT_EQ(host("string-downcase", "\u03a3\u039f\u03a6\u0399\u0391 ABC"),
+  EXPECT_EQ(convert("string-upcase", "stra\u00dfe \u00e9t\u00e9 1"), "STRA\u00dfE \u00c9T\u00c9 1");
+  EXPECT_EQ(convert("string-downcase", "\u03a3\u039f\u03a6\u0399\u0391 ABC"),
             "\u03c3\u03bf\u03c6\u03b9\u03b1 abc");
-  EXPECT_EQ(host("string-upcase", ""), "");
+  EXPECT_EQ(convert("string-upcase", ""), "");
   // The module keeps the identity of the host's string-copy.
   EXPECT_TRUE(eq(rt.get("string-copy"), rt.module().host_string_copy()));
   EXPECT_TRUE(rt.call("procedure?", {rt.get("car")}).is_true());
