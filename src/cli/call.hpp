@@ -8,13 +8,26 @@
 
 namespace tildefmt::cli {
 
+enum class CallOutcome {
+  ok,
+  // The call failed: the formatter wrote its diagnostic and the tool a line
+  // naming the host error.
+  failed,
+  // Standard output cannot be written (a closed pipe): nothing more that
+  // the tool makes can reach the reader.
+  output_lost,
+};
+
 // Runs (format #t CONTROL ARGS...) with standard output as the current
 // output port and flushes it. On failure the formatter has already written
 // its diagnostic to the error port; this adds the line
-// "tildefmt: WHERE<host error message>" on standard error and returns false.
+// "tildefmt: WHERE<host error message>" on standard error. A failed write of
+// standard output is reported as "tildefmt: WHEREerror writing standard
+// output: REASON" and ends in output_lost.
 //
 //   format_call(rt, make_string("~a~%"), args, "line 3: ");
-bool format_call(Runtime& rt, const Value& control, std::span<const Value> args, std::string_view where);
+CallOutcome format_call(Runtime& rt, const Value& control, std::span<const Value> args,
+                        std::string_view where);
 
 // Writes "tildefmt: " + message + newline to standard error.
 void report(std::string_view message);

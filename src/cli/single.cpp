@@ -23,7 +23,7 @@ int run_single(Runtime& rt, const Value& control, const Options& options) {
       return k_exit_usage;
     }
   }
-  return format_call(rt, control, args, "") ? k_exit_ok : k_exit_failure;
+  return format_call(rt, control, args, "") == CallOutcome::ok ? k_exit_ok : k_exit_failure;
 }
 
 }  // namespace tildefmt::cli

@@ -75,6 +75,35 @@ TEST(CliEach, EachRecordIsWrittenBeforeTheNextLineIsRead) {
   EXPECT_EQ(tool.finish(), 0);
 }
 
+TEST(CliEach, StopsAtTheFirstFailedWriteOfStandardOutput) {
+  // With SIGPIPE ignored every write to the closed pipe fails; the tool
+  // must stop there instead of reporting a failure per record for ever.
+  // `timeout` turns a tool that never stops into a failure of this test.
+  ProcessResult r = run_shell(
+      "trap '' PIPE; { yes 1 2>/dev/null | timeout 60 tildefmt --each '~a~%' 2>err.$$; echo $? >status.$$; } "
+      "| head -c1 "
+      ">/dev/null; cat status.$$; cat err.$$ >&2; rm -f status.$$ err.$$");
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_TRUE(r.err.starts_with("tildefmt: line ")) << r.err;
+  EXPECT_TRUE(r.err.ends_with(": error writing standard output: Broken pipe\n")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(CliEach, AnOverlongRecordIsRefusedAndTheNextOneRuns) {
+  // One byte past the limit of 64 MiB, then an ordinary record.
+  std::string input(std::size_t{1} << 26, 'a');
+  input += "a\n5\n";
+  ProcessResult r = run_cli({"-s", "--each", "~a~%"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "5\n");
+  EXPECT_EQ(r.err, "tildefmt: line 1: record longer than 67108864 bytes, skipped\n");
+  // At the limit the record is a record.
+  input.erase(input.size() - 4, 1);
+  r = run_cli({"-s", "--each", "~a~%"}, input);
+  EXPECT_EQ(r.out.size(), (std::size_t{1} << 26) + 3);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 200);
+}
+
 // Sanitizers keep freed memory in quarantine, so peak memory says nothing
 // about retention there.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -86,6 +86,15 @@ TEST(CliCall, BadCommandLinesAreUsageErrors) {
        2,
        "",
        "tildefmt: cannot open '/nonexistent/control.txt': No such file or directory\n" + std::string(k_hint)},
+      {{"-f", "/tmp"},
+       2,
+       "",
+       "tildefmt: cannot read the control string from '/tmp': it is a directory\n" + std::string(k_hint)},
+      // An endless file is refused at the limit, not read into memory.
+      {{"-f", "/dev/zero"},
+       2,
+       "",
+       "tildefmt: the control string in '/dev/zero' is longer than 67108864 bytes\n" + std::string(k_hint)},
   };
   for (const auto& c : cases) expect_run(c);
 }
