@@ -234,7 +234,7 @@ TEST(VariadicApi, ErrorsCarryTheFormattersMessageAndWriteNothing) {
   const ErrorCase cases[] = {
       {"unknown directive", [&] { rt.format(runtime("~a ~q"), 1); },
        "unknown control character `q', POS: \"~a ~q<--\"", 5},
-      {"superfluous", [&] { rt.format("~a", 1, 2); }, "1 superfluous argument", std::nullopt},
+      {"superfluous", [&] { rt.format(runtime("~a"), 1, 2); }, "1 superfluous argument", std::nullopt},
       {"missing", [&] { rt.format(runtime("~a ~a"), 1); }, "missing argument(s)", std::nullopt},
       {"values overload", [&] { rt.format("~d", {make_string("x")}); }, "argument not a number",
        std::nullopt},
@@ -258,10 +258,10 @@ TEST(VariadicApi, ErrorsCarryTheFormattersMessageAndWriteNothing) {
   // A port the caller chose receives the diagnostic; so does the standard
   // error port when asked for.
   rt.set_current_error_port(err);
-  EXPECT_THROW(rt.format("~a", 1, 2), Error);
+  EXPECT_THROW(rt.format(runtime("~a"), 1, 2), Error);
   EXPECT_EQ(get_output_string(err), "FORMAT: 1 superfluous argument, ARGS: (#f \"~a\" 1 2)\n");
   rt.set_diagnostics(false);
-  EXPECT_THROW(rt.format("~a", 1, 2), Error);
+  EXPECT_THROW(rt.format(runtime("~a"), 1, 2), Error);
   EXPECT_EQ(get_output_string(err), "FORMAT: 1 superfluous argument, ARGS: (#f \"~a\" 1 2)\n");
   // The Scheme-level call is unchanged: the diagnostic always, the host error.
   try {
