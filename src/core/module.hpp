@@ -223,9 +223,12 @@ class Module {
   Value call_args_value() const;
   Value escape_value() const;
 
-  // Depth of nested interpreter runs, and of diagnostics being written.
+  // The nesting depths, each bounded in runtime/limits.hpp: interpreter
+  // runs, procedure applications, renderings by custom types, and (below)
+  // diagnostics being written.
   int run_depth = 0;
   int apply_depth = 0;
+  int render_depth = 0;
   // Interpreter runs since the outermost `format` call began, and the most
   // one call may make (limits::k_max_runs_per_call; tests lower it).
   std::uint64_t runs_this_call = 0;

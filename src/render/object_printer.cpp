@@ -92,23 +92,24 @@ void append_octal(String& out, std::uint32_t c) {
   while (n > 0) out.push_back(static_cast<unsigned char>(digits[--n]));
 }
 
-// Renderings active on this thread. A custom predicate or renderer may
-// call `obj->string` again; one that does so without end is stopped with an
-// error before it exhausts the C++ stack.
-thread_local int render_depth = 0;
-
+// Counts a rendering in the Module's depth. A custom predicate or renderer
+// may call `obj->string` again; one that does so without end is stopped
+// with an error before it exhausts the C++ stack.
 class RenderDepth {
  public:
-  RenderDepth() {
-    if (render_depth >= limits::k_max_render_depth) {
+  explicit RenderDepth(Module& m) : depth_(m.render_depth) {
+    if (depth_ >= limits::k_max_render_depth) {
       throw Error("obj->string: custom types nest renderings more than " +
                   std::to_string(limits::k_max_render_depth) + " levels deep");
     }
-    ++render_depth;
+    ++depth_;
   }
-  ~RenderDepth() { --render_depth; }
+  ~RenderDepth() { --depth_; }
   RenderDepth(const RenderDepth&) = delete;
   RenderDepth& operator=(const RenderDepth&) = delete;
+
+ private:
+  int& depth_;
 };
 
 class Printer {
@@ -379,7 +380,7 @@ Value render_object(Module& m, const Value& obj, bool slashify, bool readproof) 
   // Only custom types run program code that can render again; a rendering
   // without them nests nothing, so it is counted only when they are there.
   std::optional<RenderDepth> depth;
-  if (!m.global(Global::custom_types).is_null()) depth.emplace();
+  if (!m.global(Global::custom_types).is_null()) depth.emplace(m);
   if (auto text = custom_text(m, obj)) return readproof ? quoted_custom(*text) : *text;
   if (obj.is_string() && !slashify) return obj;
   if (obj.is_char() && slashify) return call_char_to_string(m, obj);

@@ -41,14 +41,24 @@ TEST(CaseConversion, EachConversionOnWordsDigitsAndApostrophes) {
 
 TEST(CaseConversion, ResultIsAlwaysANewString) {
   Runtime rt;
-  for (const char* name : k_conversions) {
+  struct Case {
+    const char* input;
+    const char* expected[4];  // in the order of k_conversions
+  };
+  const Case cases[] = {
+      {"", {"", "", "", ""}},
+      {"123", {"123", "123", "123", "123"}},
+      {"aBc", {"ABC", "abc", "Abc", "Abc"}},
+  };
+  for (int k = 0; k < 4; ++k) {
+    const char* name = k_conversions[k];
     SCOPED_TRACE(name);
-    for (const char* text : {"", "123", "abc"}) {
-      Value in = make_string(text);
+    for (const auto& c : cases) {
+      Value in = make_string(c.input);
       Value out = rt.call(name, {in});
       EXPECT_FALSE(eq(in, out));
-      EXPECT_EQ(string_utf8(in), text);
-      EXPECT_EQ(string_utf8(out), string_utf8(rt.call(name, {in})));
+      EXPECT_EQ(string_utf8(in), c.input);
+      EXPECT_EQ(string_utf8(out), c.expected[k]);
     }
     EXPECT_EQ(call_error(rt, name, {integer(1)}), std::string(name) + ": not a string: 1");
   }

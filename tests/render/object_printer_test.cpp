@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "render/render_support.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 
 namespace tildefmt::testing {
@@ -215,6 +216,27 @@ TEST(ObjectPrinter, MalformedCustomTypesAreClearErrors) {
     EXPECT_EQ(call_error(rt, "obj->string", {integer(1)}), c.error);
   }
   break_cycles(circular);
+}
+
+// A renderer that renders its own value again `levels` times: 1 + levels
+// renderings are active at the deepest point.
+TEST(ObjectPrinter, RenderingsNestUpToTheLimitAndNoFurther) {
+  Runtime rt;
+  Runtime& runtime = rt;
+  int left = 0;
+  rt.set("format:custom-types",
+         list({cons(
+             procedure("number?", [](std::span<const Value> a) { return Value::boolean(a[0].is_number()); }),
+             procedure("deeper", [&runtime, &left](std::span<const Value> a) {
+               if (left == 0) return make_string("x");
+               --left;
+               return runtime.call("obj->string", {a[0]});
+             }))}));
+  left = limits::k_max_render_depth - 1;
+  EXPECT_EQ(string_utf8(rt.call("obj->string", {integer(1)})), "x");
+  left = limits::k_max_render_depth;
+  EXPECT_EQ(call_error(rt, "obj->string", {integer(1)}),
+            "obj->string: custom types nest renderings more than 200 levels deep");
 }
 
 TEST(ObjectPrinter, ARendererThatRecursesWithoutEndIsStopped) {

@@ -3,7 +3,6 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -138,20 +137,17 @@ TEST(NumberText, RejectsBadRadixesAndNonNumbers) {
   EXPECT_EQ(string_utf8(number_to_string(integer(255), integer(16))), "ff");
 }
 
-TEST(NumberText, HundredThousandDigitBignumIsFast) {
+// Its speed is the benchmark's (S7 at 10^5 digits), not a test's.
+TEST(NumberText, HundredThousandDigitBignum) {
   mpz_t z;
   mpz_init(z);
   mpz_ui_pow_ui(z, 7, 118'330);  // 100,001 decimal digits
   Value big = integer_from_mpz(z);
   mpz_clear(z);
-  auto start = std::chrono::steady_clock::now();
   std::string text = number_to_text(big);
-  auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(text.size(), 100'001U);
-  EXPECT_EQ(text.substr(text.size() - 2), "49");  // 7^118330 ends in ...49
-  // Generous bound for debug and sanitizer builds; a release build takes a
-  // fraction of a millisecond.
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 50);
+  EXPECT_EQ(text.substr(0, 4), "2825");           // 7^118330 = 2.825...e100000
+  EXPECT_EQ(text.substr(text.size() - 2), "49");  // and ends in ...49
 }
 
 TEST(NumberText, FixnumTextAppends) {

@@ -12,7 +12,7 @@ using Case = FormatCase;
 
 // What a run recognises while it collects a clause or a body, and what it
 // leaves for the nested run.
-TEST(EdgeCases, CollectionRecognisesOnlyItsOwnDirectives) {
+TEST(ControlTextScan, CollectionRecognisesOnlyItsOwnDirectives) {
   Runtime rt;
   expect_outputs(rt, {
                          // ~[ in a body is text of the body; each pass chooses.
@@ -30,7 +30,7 @@ TEST(EdgeCases, CollectionRecognisesOnlyItsOwnDirectives) {
                      });
 }
 
-TEST(EdgeCases, NestedRunsJumpWithinTheirOwnArguments) {
+TEST(ControlTextScan, NestedRunsJumpWithinTheirOwnArguments) {
   Runtime rt;
   expect_outputs(rt, {
                          {"~:{~a~@*~a~}", "((1) (2))", "1122"},
@@ -43,7 +43,7 @@ TEST(EdgeCases, NestedRunsJumpWithinTheirOwnArguments) {
 // character outside ASCII whose upper case is a directive letter acts as
 // that directive; one whose upper case is no directive is reported as
 // written.
-TEST(EdgeCases, DirectiveCharactersAreUpperCasedBeforeDispatch) {
+TEST(ControlTextScan, DirectiveCharactersAreUpperCasedBeforeDispatch) {
   Runtime rt;
   expect_outputs(rt, {{"~\u017f", "\"x\"", "\"x\""}});
   expect_diagnostics(rt, {{"~\u0131", "1",
@@ -53,7 +53,7 @@ TEST(EdgeCases, DirectiveCharactersAreUpperCasedBeforeDispatch) {
 
 // A numeric parameter runs on over digits of any script; such a text is no
 // number, so the parameter is omitted.
-TEST(EdgeCases, DigitsOfOtherScriptsGiveAnOmittedParameter) {
+TEST(ControlTextScan, DigitsOfOtherScriptsGiveAnOmittedParameter) {
   Runtime rt;
   expect_outputs(rt, {
                          {"~5\u0663A|", "x", "x|"},
@@ -65,7 +65,7 @@ TEST(EdgeCases, DigitsOfOtherScriptsGiveAnOmittedParameter) {
                            "\"~\u0663A\" x)\n"}});
 }
 
-TEST(EdgeCases, PositionPastTheEnd) {
+TEST(ControlTextScan, PositionPastTheEnd) {
   Runtime rt;
   // # counts no remaining argument there, so ~#% writes nothing; the end
   // check then reports the position beyond the last argument.
@@ -78,7 +78,7 @@ TEST(EdgeCases, PositionPastTheEnd) {
 
 // A procedure of the program that writes literal text may change the
 // control string in place; the text is read as it is written.
-TEST(EdgeCases, LiteralTextIsReadAsItIsWritten) {
+TEST(ControlTextScan, LiteralTextIsReadAsItIsWritten) {
   struct HookCase {
     const char* hook;     // the global rebound to the changing procedure
     const char* control;  // index 4 becomes a tilde when the first piece is written

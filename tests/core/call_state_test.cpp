@@ -8,7 +8,7 @@
 namespace tildefmt::testing {
 namespace {
 
-TEST(EdgeCases, TrueDestinationWritesToTheCurrentOutputPortAndReturnsTrue) {
+TEST(CallState, TrueDestinationWritesToTheCurrentOutputPortAndReturnsTrue) {
   Runtime rt;
   Value out = open_output_string();
   rt.set_current_output_port(out);
@@ -20,7 +20,7 @@ TEST(EdgeCases, TrueDestinationWritesToTheCurrentOutputPortAndReturnsTrue) {
 
 // An error in a nested run abandons the whole call: output of the passes or
 // runs already done never reaches the port.
-TEST(EdgeCases, ErrorInANestedRunDeliversNothing) {
+TEST(CallState, ErrorInANestedRunDeliversNothing) {
   struct Case {
     const char* control;
     const char* args;
@@ -45,7 +45,7 @@ TEST(EdgeCases, ErrorInANestedRunDeliversNothing) {
 }
 
 // Collection mode reads format:parameter-characters at each test.
-TEST(EdgeCases, ParameterCharactersAreReadWhenABodyIsCollected) {
+TEST(CallState, ParameterCharactersAreReadWhenABodyIsCollected) {
   Runtime rt;
   rt.set("format:parameter-characters", read("(#\\0 #\\1)"));
   // Without v in the list, ~va is text of the clause and takes nothing.
@@ -60,7 +60,7 @@ TEST(EdgeCases, ParameterCharactersAreReadWhenABodyIsCollected) {
             diagnostic_line("unknown control character `z', POS: \"~[a~z<--b~]\"", "(#f \"~[a~zb~]\" 1)"));
 }
 
-TEST(EdgeCases, ParameterCharactersThatAreNoListAreHostErrors) {
+TEST(CallState, ParameterCharactersThatAreNoListAreHostErrors) {
   Runtime rt;
   Value ring = read("(#\\0)");
   set_cdr(ring, ring);
@@ -92,7 +92,7 @@ TEST(EdgeCases, ParameterCharactersThatAreNoListAreHostErrors) {
 
 // format:error called by a program outside any format call reports the
 // arguments of no call, and still signals the host error.
-TEST(EdgeCases, FormatErrorOutsideACall) {
+TEST(CallState, FormatErrorOutsideACall) {
   Runtime rt;
   Value err = open_output_string();
   rt.set_current_error_port(err);
@@ -107,14 +107,14 @@ TEST(EdgeCases, FormatErrorOutsideACall) {
 
 // format:format-work called by a program appends to the buffer and returns
 // the count it used.
-TEST(EdgeCases, FormatWorkCalledDirectly) {
+TEST(CallState, FormatWorkCalledDirectly) {
   Runtime rt;
   Value used = rt.call("format:format-work", {make_string("ab~a"), list({integer(1), integer(2)})});
   EXPECT_TRUE(eq(used, integer(1)));
   EXPECT_EQ(string_utf8(rt.get("format:output-buffer")), "ab1");
 }
 
-TEST(EdgeCases, GlobalsAfterACall) {
+TEST(CallState, GlobalsAfterACall) {
   Runtime rt;
   rt.format("~(ab", {});
   // A conversion left open stays in place until the next call resets it.

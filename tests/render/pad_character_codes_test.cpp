@@ -10,7 +10,7 @@ namespace {
 // Character codes among the parameters are converted whenever they are
 // given, before anything is padded or grouped: an invalid one fails in the
 // host even where no pad or separator character would be written.
-TEST(EdgeCases, CharacterCodeParametersAreConvertedWhenGiven) {
+TEST(PadCharacterCodes, AreConvertedWhenGiven) {
   struct Case {
     const char* control;
     const char* args;
