@@ -5,6 +5,7 @@
 
 #include "core/builtins.hpp"
 #include "core/messages.hpp"
+#include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
 
@@ -124,6 +125,9 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
 }  // namespace
 
 void raise_format_error(Module& m, const char* message, std::span<const Value> message_args) {
+  // The error may be raised because the stack ran low; its diagnostic and
+  // the host error still need a little.
+  detail::StackForErrors for_errors;
   std::optional<std::size_t> position = m.pending_position;
   m.pending_position.reset();
   Value text = make_string(message);
@@ -143,7 +147,10 @@ namespace builtins {
 
 Value format_abort(Module&, Args) { throw Error(msg::host_error); }
 
-Value format_error(Module& m, Args a) { report(m, a[0], a.subspan(1), std::nullopt); }
+Value format_error(Module& m, Args a) {
+  detail::StackForErrors for_errors;
+  report(m, a[0], a.subspan(1), std::nullopt);
+}
 
 }  // namespace builtins
 }  // namespace tildefmt

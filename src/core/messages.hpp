@@ -45,4 +45,6 @@ namespace tildefmt::msg {
 // Limits
 inline constexpr const char* nesting_too_deep = "control string nested too deeply";
 inline constexpr const char* too_many_runs = "too many clause, pass and indirection runs in one call";
+inline constexpr const char* renderings_too_deep_for_stack =
+    "obj->string: custom types nest renderings too deeply for the stack";
 }  // namespace tildefmt::msg

@@ -359,7 +359,11 @@ namespace {
 struct ApplyDepth {
   int& depth;
   explicit ApplyDepth(int& d) : depth(d) {
-    if (depth >= limits::k_max_apply_depth) throw NestingLimitError("apply: too many nested procedure calls");
+    // The count bounds the nesting on any stack; the measure catches a
+    // smaller stack, or larger frames, first.
+    if (depth >= limits::k_max_apply_depth || detail::stack_low()) {
+      throw NestingLimitError("apply: too many nested procedure calls");
+    }
     ++depth;
   }
   ~ApplyDepth() { --depth; }

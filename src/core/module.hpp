@@ -17,6 +17,7 @@
 #include "core/globals.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/object.hpp"
+#include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
@@ -114,7 +115,7 @@ class Module {
     if (procedure.is_procedure()) {
       const auto& p = *detail::as<detail::Procedure>(procedure);
       if (p.form == detail::Procedure::Form::builtin && apply_depth < limits::k_max_apply_depth &&
-          takes(p, args.size())) {
+          !detail::stack_low() && takes(p, args.size())) {
         NestedApplication depth(apply_depth);
         return p.builtin(*this, args);
       }

@@ -11,6 +11,7 @@
 #include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
+#include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"
 
@@ -168,7 +169,8 @@ Run::~Run() {
 void Run::enter() {
   ++m.run_depth;
   entered_ = true;
-  if (m.run_depth > limits::k_max_run_depth) raise_format_error(m, msg::nesting_too_deep);
+  if (m.run_depth > limits::k_max_run_depth || detail::stack_low())
+    raise_format_error(m, msg::nesting_too_deep);
   if (++m.runs_this_call > m.run_budget) raise_format_error(m, msg::too_many_runs);
 }
 

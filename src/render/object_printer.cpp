@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "core/builtins.hpp"
+#include "core/messages.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "runtime/port.hpp"
+#include "runtime/stack_guard.hpp"
 #include "runtime/utf8.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
@@ -102,6 +104,7 @@ class RenderDepth {
       throw Error("obj->string: custom types nest renderings more than " +
                   std::to_string(limits::k_max_render_depth) + " levels deep");
     }
+    if (detail::stack_low()) throw Error(msg::renderings_too_deep_for_stack);
     ++depth_;
   }
   ~RenderDepth() { --depth_; }

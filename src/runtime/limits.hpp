@@ -34,6 +34,8 @@ inline constexpr std::uint64_t k_max_runs_per_call = std::uint64_t{1} << 24;
 // (or into each other) nest C++ frames, a few kilobytes per level at most.
 // A thousand levels stay within a 4 MiB stack; a program whose hooks call
 // each other without end gets a clear error instead of a stack overflow.
+// On a smaller stack the measure of the stack left (runtime/stack_guard.hpp)
+// stops it first, with the same error.
 inline constexpr int k_max_apply_depth = 1000;
 
 // Code points in one string the formatter builds (the output of a call, a
@@ -71,5 +73,19 @@ inline constexpr std::size_t k_max_integer_bits = 3'321'928;
 
 // Decimal digits of the largest exact integer (see above).
 inline constexpr std::size_t k_max_integer_digits = 1'000'000;
+
+// C++ stack kept free on every thread. Nested runs, renderings and
+// procedure applications (hooks, renderers and predicates that call back
+// into the formatter) each measure the stack left before they go deeper
+// and stop with their nesting error when less than this remains, so a
+// recursion that no depth bound catches (a renderer re-entering `format`)
+// ends in a clear error on any stack, down to the smallest supported one
+// (512 KiB). What is left serves the error: the exception, and the
+// diagnostic, which may run a few short `format` calls at that depth.
+inline constexpr std::size_t k_stack_reserve = std::size_t{96} << 10;
+
+// The part of that reserve the diagnostic of an error may itself use: while
+// one is written the guard stops work only when less than this is left.
+inline constexpr std::size_t k_stack_reserve_for_errors = std::size_t{32} << 10;
 
 }  // namespace tildefmt::limits

@@ -1,0 +1,47 @@
+#pragma once
+
+// How much C++ stack the running thread has left, measured rather than
+// counted (as Lua and SQLite do), so that every path that recurses through
+// program code stops before the stack runs out, however large its frames.
+
+#include <cstdint>
+
+namespace tildefmt::detail {
+
+// The lowest address work may reach on this thread, and the thread's
+// lowest usable address; zero until first measured.
+struct ThreadStack {
+  std::uintptr_t limit = 0;
+  std::uintptr_t low = 0;
+};
+
+constinit inline thread_local ThreadStack t_stack{};
+
+// Finds this thread's stack, sets t_stack and answers t_stack.limit.
+std::uintptr_t measure_stack() noexcept;
+
+/// True when less than limits::k_stack_reserve of stack is left on this
+/// thread (less than k_stack_reserve_for_errors while a diagnostic is being
+/// written). Costs a compare; the recursion points call it before they nest.
+///
+///   if (detail::stack_low()) throw Error("...: nested too deeply");
+inline bool stack_low() noexcept {
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::uintptr_t limit = t_stack.limit;
+  if (limit == 0) limit = measure_stack();
+  return here < limit;
+}
+
+// While alive, lets the diagnostic of an error use part of the reserve.
+class StackForErrors {
+ public:
+  StackForErrors() noexcept;
+  ~StackForErrors();
+  StackForErrors(const StackForErrors&) = delete;
+  StackForErrors& operator=(const StackForErrors&) = delete;
+
+ private:
+  std::uintptr_t saved_;
+};
+
+}  // namespace tildefmt::detail
