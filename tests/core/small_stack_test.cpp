@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/limits.hpp"
+#include "runtime/limits.hpp"
 #include "support/test_support.hpp"
 
 namespace tildefmt::testing {
