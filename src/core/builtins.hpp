@@ -41,6 +41,6 @@ Value string_capitalize_first(Module& m, Args a);
 
 // runtime/host_procedures.cpp: display, write, pretty-print, error,
 // number->string, string-copy, list operations and the rest of the host.
-const std::vector<BuiltinSpec>& host_procedures();
+const std::vector<BuiltinEntry>& host_procedures();
 
 }  // namespace tildefmt::builtins

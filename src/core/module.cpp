@@ -31,7 +31,7 @@ namespace {
 // every Module; the table owns them.
 struct BuiltinObjects {
   std::mutex mutex;
-  std::unordered_map<const BuiltinSpec*, std::unique_ptr<detail::Procedure>> objects;
+  std::unordered_map<const BuiltinEntry*, std::unique_ptr<detail::Procedure>> objects;
 };
 
 BuiltinObjects& builtin_objects() {
@@ -41,7 +41,7 @@ BuiltinObjects& builtin_objects() {
 
 struct ModuleProcedure {
   Global global;
-  BuiltinSpec spec;
+  BuiltinEntry entry;
 };
 
 // The module's procedures with their arities.
@@ -100,15 +100,15 @@ const Value& empty_buffer() {
 
 }  // namespace
 
-Value builtin_procedure(const BuiltinSpec& spec) {
+Value builtin_procedure(const BuiltinEntry& entry) {
   BuiltinObjects& table = builtin_objects();
   std::lock_guard lock(table.mutex);
-  auto& slot = table.objects[&spec];
+  auto& slot = table.objects[&entry];
   if (!slot) {
-    slot = std::make_unique<detail::Procedure>(detail::Procedure::Form::builtin, spec.name);
-    slot->builtin = spec.fn;
-    slot->min_args = spec.min_args;
-    slot->max_args = spec.max_args;
+    slot = std::make_unique<detail::Procedure>(detail::Procedure::Form::builtin, entry.name);
+    slot->builtin = entry.fn;
+    slot->min_args = entry.min_args;
+    slot->max_args = entry.max_args;
     slot->immortal = true;
   }
   return Value::share(slot.get());
@@ -136,14 +136,14 @@ Module::Module()
 Module::~Module() = default;
 
 void Module::bind_host_procedures() {
-  for (const BuiltinSpec& spec : builtins::host_procedures()) set(spec.name, builtin_procedure(spec));
+  for (const BuiltinEntry& entry : builtins::host_procedures()) set(entry.name, builtin_procedure(entry));
   host_string_copy_ = get("string-copy");
 }
 
 void Module::load_module() {
   auto procedure_of = [](Global g) -> Value {
     for (const ModuleProcedure& p : module_procedures()) {
-      if (p.global == g) return builtin_procedure(p.spec);
+      if (p.global == g) return builtin_procedure(p.entry);
     }
     return Value();
   };

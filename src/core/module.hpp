@@ -339,15 +339,17 @@ class Module {
   }
 };
 
-// The registry of built-in procedures. Each is one immortal object shared
-// by every Module.
-struct BuiltinSpec {
+// One row of a table of built-in procedures: its Scheme name, the C++
+// function behind it and its arity.
+struct BuiltinEntry {
   const char* name;
   detail::BuiltinFn fn;
   int min_args;
   int max_args;  // -1: any
 };
 
-Value builtin_procedure(const BuiltinSpec& spec);
+// The procedure object of a built-in: one immortal object per entry,
+// shared by every Module.
+Value builtin_procedure(const BuiltinEntry& entry);
 
 }  // namespace tildefmt

@@ -203,8 +203,8 @@ Value string_to_number(Module&, Args a) {
 
 // Inside this namespace the names below are the host's own procedures,
 // not the C++ API's (display).
-const std::vector<BuiltinSpec>& procedure_table() {
-  static const std::vector<BuiltinSpec> table = {
+const std::vector<BuiltinEntry>& procedure_table() {
+  static const std::vector<BuiltinEntry> table = {
       // Output and ports
       {"display", display, 1, 2},
       {"write", write, 1, 2},
@@ -317,6 +317,6 @@ const std::vector<BuiltinSpec>& procedure_table() {
 
 namespace tildefmt::builtins {
 
-const std::vector<BuiltinSpec>& host_procedures() { return host::procedure_table(); }
+const std::vector<BuiltinEntry>& host_procedures() { return host::procedure_table(); }
 
 }  // namespace tildefmt::builtins
