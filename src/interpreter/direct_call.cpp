@@ -9,9 +9,9 @@
 #include "interpreter/direct_plan.hpp"
 #include "interpreter/output_sink.hpp"
 #include "interpreter/program.hpp"
-#include "render/decimal_digits.hpp"
 #include "render/number_text.hpp"
 #include "render/object_printer.hpp"
+#include "runtime/fixnum_text.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
@@ -233,15 +233,14 @@ class Writer {
     return true;
   }
 
-  // Room for the longest fixnum text: 63 binary digits, a sign and a prefix.
-  static constexpr std::size_t k_digits_room = 72;
+  // Room for the longest fixnum text and a prefix.
+  static constexpr std::size_t k_digits_room = k_max_fixnum_text + 2;
 
   // `prefix`, then the digits of `n` in `radix`, written at `at`.
   static std::string_view digits_text(char* at, std::int64_t n, int radix, std::string_view prefix) {
     prefix.copy(at, prefix.size());
     char* start = at + prefix.size();
-    char* end =
-        radix == 10 ? write_decimal(start, n) : std::to_chars(start, at + k_digits_room, n, radix).ptr;
+    char* end = write_fixnum(start, n, radix);
     return {at, static_cast<std::size_t>(end - at)};
   }
 

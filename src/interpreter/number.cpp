@@ -14,6 +14,7 @@
 #include "interpreter/handlers.hpp"
 #include "render/number_text.hpp"
 #include "render/padding.hpp"
+#include "runtime/fixnum_text.hpp"
 
 namespace tildefmt::handlers {
 
@@ -47,9 +48,8 @@ bool write_padded_fixnum(Run& r, std::string_view digits, std::string_view prefi
 // string while the rendering procedure is the built-in one.
 bool write_plain_fixnum(Run& r, const Value& arg, int radix, std::string_view prefix) {
   if (!arg.is_fixnum() || !r.m.holds_builtin(Global::num_to_str_padded)) return false;
-  char digits[72];
-  auto [end, ec] = radix == 10 ? std::to_chars(digits, digits + sizeof digits, arg.fixnum_value())
-                               : std::to_chars(digits, digits + sizeof digits, arg.fixnum_value(), radix);
+  char digits[k_max_fixnum_text];
+  char* end = write_fixnum(digits, arg.fixnum_value(), radix);
   std::string_view text(digits, static_cast<std::size_t>(end - digits));
   if (r.params.empty() && r.modifier == Modifier::none) {
     out_latin1(r.m, text);

@@ -13,6 +13,7 @@
 #include "render/object_printer.hpp"
 #include "render/padding.hpp"
 #include "runtime/chars.hpp"
+#include "runtime/fixnum_text.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -65,8 +66,8 @@ bool write_padded_object(Run& r, const Value& arg, bool slashify) {
   detail::String digits;
   const detail::String* text = &digits;
   if (arg.is_fixnum()) {
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, arg.fixnum_value());
+    char buffer[k_max_fixnum_text];
+    char* end = write_fixnum(buffer, arg.fixnum_value());
     digits.append_latin1(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
   } else {
     text = detail::as<detail::String>(arg);
@@ -92,8 +93,8 @@ bool write_plain_object(Run& r, const Value& arg, bool slashify) {
   }
   if (!r.params.empty()) return write_padded_object(r, arg, slashify);
   if (arg.is_fixnum()) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arg.fixnum_value());
+    char digits[k_max_fixnum_text];
+    char* end = write_fixnum(digits, arg.fixnum_value());
     out_latin1(m, std::string_view(digits, static_cast<std::size_t>(end - digits)));
     return true;
   }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "runtime/fixnum_text.hpp"
 #include "runtime/gmp_values.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
@@ -94,9 +95,8 @@ void append_double(std::string& out, double d) {
 }  // namespace
 
 void append_fixnum_text(std::string& out, std::int64_t n) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, n);
-  out.append(buf, res.ptr);
+  char buf[k_max_fixnum_text];
+  out.append(buf, write_fixnum(buf, n));
 }
 
 std::string number_to_text(const Value& n, int radix) {
@@ -105,9 +105,8 @@ std::string number_to_text(const Value& n, int radix) {
   std::string out;
   switch (rank) {
     case NumberRank::fixnum: {
-      char buf[72];
-      auto res = std::to_chars(buf, buf + sizeof buf, n.fixnum_value(), radix);
-      out.assign(buf, res.ptr);
+      char buf[k_max_fixnum_text];
+      out.assign(buf, write_fixnum(buf, n.fixnum_value(), radix));
       break;
     }
     case NumberRank::bignum: append_mpz(out, as<detail::Bignum>(n)->z, radix); break;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "render/decimal_digits.hpp"
 #include "render/render_support.hpp"
+#include "runtime/fixnum_text.hpp"
 #include "runtime/number.hpp"
 
 namespace tildefmt::testing {
