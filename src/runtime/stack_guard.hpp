@@ -15,6 +15,10 @@ struct ThreadStack {
   std::uintptr_t low = 0;
 };
 
+// Code running on a stack of its own (a coroutine or fiber library's) has
+// frames outside the thread's stack; the guard cannot measure those and
+// lets them be (the depth counts still hold).
+
 constinit inline thread_local ThreadStack t_stack{};
 
 // Finds this thread's stack, sets t_stack and answers t_stack.limit.
@@ -29,7 +33,7 @@ inline bool stack_low() noexcept {
   auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   std::uintptr_t limit = t_stack.limit;
   if (limit == 0) limit = measure_stack();
-  return here < limit;
+  return here < limit && here >= t_stack.low;
 }
 
 // While alive, lets the diagnostic of an error use part of the reserve.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <ucontext.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/limits.hpp"
 #include "support/test_support.hpp"
@@ -142,6 +144,32 @@ TEST(SmallStack, TheNestingLimitHoldsOnTheSmallestStack) {
   EXPECT_FALSE(indirect.ok);
   EXPECT_EQ(indirect.diagnostic.rfind("FORMAT: control string nested too deeply", 0), 0U)
       << indirect.diagnostic;
+}
+
+// A coroutine or fiber runs on a stack of its own, outside the thread's;
+// the guard cannot measure it and must not take it for an exhausted one.
+TEST(SmallStack, CodeOnAStackOfItsOwnIsNotStopped) {
+  static std::string result;
+  static ucontext_t caller;
+  static ucontext_t fiber;
+  std::vector<char> fiber_stack(std::size_t{1} << 20);
+  ASSERT_EQ(getcontext(&fiber), 0);
+  fiber.uc_stack.ss_sp = fiber_stack.data();
+  fiber.uc_stack.ss_size = fiber_stack.size();
+  fiber.uc_link = &caller;
+  makecontext(
+      &fiber,
+      [] {
+        try {
+          Runtime rt;
+          result = rt.format("~a and ~a", {integer(1), integer(2)});
+        } catch (const Error& e) {
+          result = e.what();
+        }
+      },
+      0);
+  ASSERT_EQ(swapcontext(&caller, &fiber), 0);
+  EXPECT_EQ(result, "1 and 2");
 }
 
 }  // namespace
