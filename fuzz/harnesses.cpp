@@ -68,17 +68,10 @@ std::vector<Value> containers(const std::vector<Value>& roots) {
 }
 
 // Reference counting cannot free a cycle, and data read with datum labels
-// may hold one; empty every container so the leak checker sees only leaks of
-// the library itself.
+// may hold one; the host's break_cycles cuts them, so the leak checker sees
+// only leaks of the library itself.
 void break_cycles(const std::vector<Value>& roots) {
-  for (const Value& v : containers(roots)) {
-    if (v.is_pair()) {
-      detail::as<detail::Pair>(v)->car = Value::null();
-      detail::as<detail::Pair>(v)->cdr = Value::null();
-    } else {
-      detail::as<detail::Vector>(v)->items.clear();
-    }
-  }
+  for (const Value& v : roots) tildefmt::break_cycles(v);
 }
 
 // Releases `roots` at the end of a scope, cycles included.

@@ -7,6 +7,7 @@
 
 #include "interpreter/arg_list.hpp"
 #include "interpreter/direct_plan.hpp"
+#include "interpreter/handlers.hpp"
 #include "interpreter/output_sink.hpp"
 #include "interpreter/program.hpp"
 #include "render/number_text.hpp"
@@ -364,11 +365,8 @@ class Writer {
     }
     const Value* arg = args.next();
     if (arg == nullptr || !arg->is_number()) return false;
-    if (numbers_equal(*arg, Value::fixnum(1))) {
-      if (op.at_form) out_.bytes("y");
-    } else {
-      out_.bytes(op.at_form ? "ies" : "s");
-    }
+    std::string_view suffix = handlers::plural_suffix(*arg, op.at_form);
+    if (!suffix.empty()) out_.bytes(suffix);
     return true;
   }
 

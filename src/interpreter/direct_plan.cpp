@@ -15,10 +15,6 @@ namespace {
 using Kind = DirectPlan::Op::Kind;
 using POp = Program::Op;
 
-// The interpreter's default limit, which counts only passes that take no
-// argument.
-constexpr std::size_t k_default_idle_passes = 100;
-
 // The one count parameter of a directive as the interpreter's `count-param?`
 // accepts it, limited to fixnums: anything else is left to the interpreter.
 bool constant_count(std::span<const Value> params, std::int64_t& count) {

@@ -16,11 +16,6 @@ namespace tildefmt::handlers {
 
 namespace {
 
-// Without a count, `~{` and `~@{` go on while arguments remain; this many
-// passes that take no argument end the loop, which is all the default
-// limit is for: a body that uses nothing would otherwise never end.
-constexpr std::size_t k_default_idle_passes = 100;
-
 // The pass limit as a size; a count beyond any size is no limit at all.
 std::size_t pass_limit(const Value& count) {
   if (count.is_fixnum()) return static_cast<std::size_t>(count.fixnum_value());

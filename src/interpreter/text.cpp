@@ -136,13 +136,14 @@ Next p_directive(Run& r) {
   if (colon) r.previous_arg();
   Value arg = r.next_arg();
   if (!arg.is_number()) r.positional_error(msg::p_expects_number);
-  bool y_form = has_at(r.modifier);
-  if (numbers_equal(arg, Value::fixnum(1))) {
-    if (y_form) out_latin1(r.m, "y");
-  } else {
-    out_latin1(r.m, y_form ? "ies" : "s");
-  }
+  std::string_view suffix = plural_suffix(arg, has_at(r.modifier));
+  if (!suffix.empty()) out_latin1(r.m, suffix);
   return Next::text;
+}
+
+std::string_view plural_suffix(const Value& number, bool y_form) {
+  if (numbers_equal(number, Value::fixnum(1))) return y_form ? "y" : "";
+  return y_form ? "ies" : "s";
 }
 
 // The pretty-printed text goes straight to the current output port through

@@ -127,14 +127,15 @@ TEST(ReplayCorpus, InputsAskingForHugeOutputAreSkipped) {
   }
 }
 
-TEST(ReplayCorpus, CyclesAreEmptiedSoTheyCanBeFreed) {
+// The harnesses cut cycles with the host's break_cycles (the leak checker
+// of the sanitizer build sees what is not freed).
+TEST(ReplayCorpus, CyclesAreCutSoTheyCanBeFreed) {
   Value cell = list({integer(1), integer(2)});
   set_cdr(cdr(cell), cell);
-  Value vec = vector(std::vector<Value>{cell});
+  Value vec = vector(std::vector<Value>{cell, cell});
+  EXPECT_EQ(write_string(vec), "#(#0=(1 2 . #0#) #0#)");
   break_cycles({vec});
-  EXPECT_TRUE(car(cell).is_null());
-  EXPECT_TRUE(cdr(cell).is_null());
-  EXPECT_TRUE(detail::as<detail::Vector>(vec)->items.empty());
+  EXPECT_EQ(write_string(vec), "#((1 2) (1 2))");
 }
 
 }  // namespace
