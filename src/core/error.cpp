@@ -20,16 +20,23 @@ struct DiagnosticScope {
   Value saved_port;
   int saved_run_depth;
   std::uint64_t saved_runs;
-  // The diagnostic's own format calls start from depth 0 and a fresh run
-  // budget, so an error about nesting or runs can still be written.
+  std::uint64_t saved_work;
+  std::uint64_t saved_output;
+  // The diagnostic's own format calls start from depth 0 and fresh run,
+  // work and output budgets, so an error about any of them can still be
+  // written.
   explicit DiagnosticScope(Module& mod, std::string& capture)
       : m(mod),
         saved_capture(mod.diagnostic_capture),
         saved_port(mod.diagnostic_port),
         saved_run_depth(mod.run_depth),
-        saved_runs(mod.runs_this_call) {
+        saved_runs(mod.runs_this_call),
+        saved_work(mod.work_this_call),
+        saved_output(mod.output_this_call) {
     m.run_depth = 0;
     m.runs_this_call = 0;
+    m.work_this_call = 0;
+    m.output_this_call = 0;
     ++m.diagnostic_depth;
     m.diagnostic_capture = &capture;
     m.diagnostic_port = m.current_error_port();
@@ -38,6 +45,8 @@ struct DiagnosticScope {
     --m.diagnostic_depth;
     m.run_depth = saved_run_depth;
     m.runs_this_call = saved_runs;
+    m.work_this_call = saved_work;
+    m.output_this_call = saved_output;
     m.diagnostic_capture = saved_capture;
     m.diagnostic_port = saved_port;
   }

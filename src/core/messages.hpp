@@ -47,4 +47,6 @@ inline constexpr const char* nesting_too_deep = "control string nested too deepl
 inline constexpr const char* too_many_runs = "too many clause, pass and indirection runs in one call";
 inline constexpr const char* renderings_too_deep_for_stack =
     "obj->string: custom types nest renderings too deeply for the stack";
+inline constexpr const char* too_much_work = "too much work in one call";
+inline constexpr const char* output_too_long = "output of one call longer than ~a characters";
 }  // namespace tildefmt::msg

@@ -302,7 +302,11 @@ void Module::set_global(Global g, Value v) {
 
 std::uint64_t Module::begin_call(std::span<const Value> args) {
   std::uint64_t call = next_call_++;
-  if (running_calls_.empty()) runs_this_call = 0;
+  if (running_calls_.empty()) {
+    runs_this_call = 0;
+    work_this_call = 0;
+    output_this_call = 0;
+  }
   running_calls_.push_back(call);
   escape_pending_ = true;
   pending_escape_ = call;

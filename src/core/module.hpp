@@ -234,6 +234,17 @@ class Module {
   // one call may make (limits::k_max_runs_per_call; tests lower it).
   std::uint64_t runs_this_call = 0;
   std::uint64_t run_budget = limits::k_max_runs_per_call;
+  // The work and the output since the outermost `format` call began, and
+  // the most one call may have (limits::k_max_work_per_call and
+  // k_max_output_per_call; tests lower them). Work is charged by the runs,
+  // the output primitives and the renderers; it is checked by the runs and
+  // the output primitives, which raise the formatter's errors.
+  std::uint64_t work_this_call = 0;
+  std::uint64_t work_budget = limits::k_max_work_per_call;
+  std::uint64_t output_this_call = 0;
+  std::uint64_t output_budget = limits::k_max_output_per_call;
+  // Charges work that the next check (of a run or a piece of output) sees.
+  void charge_work(std::uint64_t units) noexcept { work_this_call += units; }
   // Whether control texts run in their compiled form when they have one,
   // and whether a text is compiled the first time it is seen rather than the
   // second. Without compiled forms every text is interpreted by the scan

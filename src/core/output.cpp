@@ -1,6 +1,8 @@
 #include "core/output.hpp"
 
 #include "core/builtins.hpp"
+#include "core/error.hpp"
+#include "core/messages.hpp"
 #include "runtime/port.hpp"
 #include "runtime/string_case.hpp"
 #include "tildefmt/error.hpp"
@@ -42,6 +44,13 @@ Value piece_value(const String& piece, std::size_t from, std::size_t count) {
   return v;
 }
 
+// A string nobody else holds to append `count` characters to, or null.
+String* direct_append(Module& m) {
+  CaseConversion kind{};
+  if (!m.holds_builtin(Global::out_str) || active_conversion(m, kind) != Conversion::none) return nullptr;
+  return &m.output_for_append();
+}
+
 bool direct_output(const Module& m) {
   return m.holds_builtin(Global::out_str) && m.holds_builtin(Global::out_char);
 }
@@ -53,10 +62,20 @@ bool literal_output_runs_program(const Module& m) {
   return !direct_output(m) || active_conversion(m, kind) == Conversion::other;
 }
 
-String* direct_buffer(Module& m) {
-  CaseConversion kind{};
-  if (!m.holds_builtin(Global::out_str) || active_conversion(m, kind) != Conversion::none) return nullptr;
-  return &m.output_for_append();
+void count_output(Module& m, std::size_t count) {
+  if (!m.call_in_progress()) return;
+  m.output_this_call += count;
+  m.work_this_call += count;
+  if (m.output_this_call > m.output_budget) {
+    raise_format_error(m, msg::output_too_long, {integer(static_cast<std::int64_t>(m.output_budget))});
+  }
+  if (m.work_this_call > m.work_budget) raise_format_error(m, msg::too_much_work);
+}
+
+String* direct_buffer(Module& m, std::size_t count) {
+  String* out = direct_append(m);
+  if (out != nullptr) count_output(m, count);
+  return out;
 }
 
 void append_piece(Module& m, const String& piece, std::size_t from, std::size_t count) {
@@ -100,7 +119,21 @@ void append_string(Module& m, const Value& s) {
 
 }  // namespace
 
+namespace {
+
+// `format:out-str` on a piece already counted.
+void append_or_apply(Module& m, const Value& s) {
+  if (m.holds_builtin(Global::out_str)) {
+    append_string(m, s);
+    return;
+  }
+  m.apply(m.global(Global::out_str), {s});
+}
+
+}  // namespace
+
 void out_str(Module& m, const Value& s) {
+  if (s.is_string()) count_output(m, detail::as<String>(s)->size());
   if (m.holds_builtin(Global::out_str)) {
     append_string(m, s);
     return;
@@ -109,6 +142,7 @@ void out_str(Module& m, const Value& s) {
 }
 
 void out_latin1(Module& m, std::string_view bytes) {
+  count_output(m, bytes.size());
   if (m.holds_builtin(Global::out_str)) {
     CaseConversion kind{};
     if (active_conversion(m, kind) == Conversion::none) {
@@ -120,11 +154,12 @@ void out_latin1(Module& m, std::string_view bytes) {
     append_piece(m, piece, 0, piece.size());
     return;
   }
-  out_str(m, detail::latin1_string(bytes));
+  append_or_apply(m, detail::latin1_string(bytes));
 }
 
 void out_repeated(Module& m, char32_t c, std::size_t count) {
-  if (String* out = direct_buffer(m)) {
+  count_output(m, count);
+  if (String* out = direct_append(m)) {
     out->append_repeated(c, count);
     return;
   }
@@ -134,15 +169,16 @@ void out_repeated(Module& m, char32_t c, std::size_t count) {
     append_piece(m, piece, 0, count);
     return;
   }
-  out_str(m, piece_value(piece, 0, count));
+  append_or_apply(m, piece_value(piece, 0, count));
 }
 
 void out_char(Module& m, char32_t c) {
+  count_output(m, 1);
   if (!m.holds_builtin(Global::out_char)) {
     m.apply(m.global(Global::out_char), {Value::character(c)});
     return;
   }
-  if (String* out = direct_buffer(m)) {
+  if (String* out = direct_append(m)) {
     out->push_back(c);
     return;
   }
@@ -152,7 +188,7 @@ void out_char(Module& m, char32_t c) {
     append_piece(m, piece, 0, 1);
     return;
   }
-  out_str(m, piece_value(piece, 0, 1));
+  append_or_apply(m, piece_value(piece, 0, 1));
 }
 
 void out_literal(Module& m, const String& text, std::size_t from, std::size_t count) {
@@ -160,8 +196,12 @@ void out_literal(Module& m, const String& text, std::size_t from, std::size_t co
   if (direct_output(m)) {
     CaseConversion kind{};
     switch (active_conversion(m, kind)) {
-      case Conversion::none: m.output_for_append().append(text, from, count); return;
+      case Conversion::none:
+        count_output(m, count);
+        m.output_for_append().append(text, from, count);
+        return;
       case Conversion::builtin: {
+        count_output(m, count);
         String& out = m.output_for_append();
         for (std::size_t i = 0; i < count; ++i) append_converted(out, text, from + i, 1, kind);
         return;
@@ -186,7 +226,7 @@ Value format_out_char(Module& m, Args a) {
   if (m.holds_builtin(Global::out_str)) {
     append_piece(m, piece, 0, 1);
   } else {
-    out_str(m, piece_value(piece, 0, 1));
+    append_or_apply(m, piece_value(piece, 0, 1));
   }
   return Value::unspecified();
 }
@@ -197,7 +237,12 @@ Value format_force_output(Module&, Args a) {
 }
 
 Value format_pp(Module& m, Args a) {
-  detail::output_port(m.current_output_port(), "pretty-print").write(pretty_string(a[0]));
+  std::string text = pretty_string(a[0]);
+  // Pretty-printed text goes straight to the port, yet it is the call's
+  // output all the same.
+  m.charge_work(limits::k_render_work * text.size());
+  count_output(m, text.size());
+  detail::output_port(m.current_output_port(), "pretty-print").write(text);
   return Value::unspecified();
 }
 

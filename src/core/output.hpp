@@ -25,10 +25,16 @@ void out_char(Module& m, char32_t c);
 // as if written by `format:out-char` one at a time.
 void out_literal(Module& m, const detail::String& text, std::size_t from, std::size_t count);
 
-// The output buffer, ready for an append, when a piece may be written into
-// it directly: `format:out-str` holds its built-in and no case conversion
-// is active. Null otherwise; the piece must then go through out_str.
-detail::String* direct_buffer(Module& m);
+// The output buffer, ready for an append of `count` characters, when a
+// piece may be written into it directly: `format:out-str` holds its
+// built-in and no case conversion is active. The piece is counted as the
+// call's output. Null otherwise; the piece must then go through out_str.
+detail::String* direct_buffer(Module& m, std::size_t count);
+
+// Counts `count` characters of output of the running call, before they
+// are written: the formatter's error once the call's output or work passes
+// its bound (limits.hpp). Nothing outside a call is counted.
+void count_output(Module& m, std::size_t count);
 
 // Whether writing literal text may run a procedure of the program: a
 // rebound output primitive, or a case conversion of its own. Such a

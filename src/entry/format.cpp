@@ -106,8 +106,11 @@ bool format_planned(Module& m, std::span<const Value> a, Value& result) {
   // from within one.
   std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
   if (start >= m.run_budget) return false;
+  std::uint64_t work_start = m.call_in_progress() ? m.work_this_call : 0;
+  m.work_this_call = work_start;
   std::uint64_t runs = 0;
   if (!write_plan(m, plan, a, m.run_budget - start, m.begin_direct_output(), runs)) {
+    m.work_this_call = work_start;
     m.reset_output_buffer();
     return false;
   }

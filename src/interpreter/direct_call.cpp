@@ -1,5 +1,6 @@
 // `format` calls to a string written straight from a direct plan.
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <optional>
@@ -101,8 +102,8 @@ class Writer {
 
   std::uint64_t runs() const noexcept { return runs_; }
 
-  // One run of `plan`, as the interpreter would make it.
-  bool run(const DirectPlan& plan, ArgCursor& args) { return run_inline(plan, args); }
+  // The top-level run of the call, whose work the caller has charged.
+  bool run_top(const DirectPlan& plan, ArgCursor& args) { return run_inline(plan, args); }
 
  private:
   // The body of run(), also written out in the loop of iteration passes,
@@ -145,6 +146,15 @@ class Writer {
       }
     }
     return true;
+  }
+
+  // A nested run of `plan` (a pass or a clause), as the interpreter would
+  // make it, charged the work the interpreter charges a run.
+  bool run(const DirectPlan& plan, ArgCursor& args) { return charged(plan) && run_inline(plan, args); }
+
+  [[gnu::always_inline]] bool charged(const DirectPlan& plan) {
+    m_.work_this_call += plan.run_work;
+    return m_.work_this_call <= m_.work_budget;
   }
 
   Module& m_;
@@ -201,6 +211,7 @@ class Writer {
     // while the custom types are empty and `format:char->string` is the
     // built-in one.
     Value text = render_object(m_, arg, op.slashify, op.readproof);
+    if (m_.work_this_call > m_.work_budget) return false;
     if (!op.padded && unshared(text)) {
       out_.fresh_text(*detail::as<String>(text));
     } else {
@@ -225,6 +236,7 @@ class Writer {
     if (!arg.is_number()) return false;
     Value text =
         num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
+    if (m_.work_this_call > m_.work_budget) return false;
     auto& s = *detail::as<String>(text);
     if (unshared(text)) {
       out_.fresh_text(s);
@@ -264,21 +276,34 @@ class Writer {
     padded(op, digits_text(text, n, op.radix, op.prefix ? radix_prefix(op.radix) : std::string_view()));
   }
 
+  // How many more runs of `body` the work left allows. A loop of passes
+  // stops there and charges its passes when it ends; whatever its passes
+  // charge besides is checked where it is charged and when the call ends.
+  std::uint64_t passes_within_work(const DirectPlan& body) const {
+    return m_.work_this_call < m_.work_budget ? (m_.work_budget - m_.work_this_call) / body.run_work : 0;
+  }
+
   bool passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
-    for (std::size_t i = 0; !args.empty() && i < limit; ++i) {
-      if (!run_inline(body, args)) return false;
+    const std::uint64_t allowed = passes_within_work(body);
+    std::uint64_t i = 0;
+    for (; !args.empty() && i < limit; ++i) {
+      if (i == allowed || !run_inline(body, args)) return false;
     }
+    m_.work_this_call += i * body.run_work;
     return true;
   }
 
   // The passes under the default limit, which counts only the passes that
   // took no argument.
   bool idle_limited_passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
-    for (std::size_t idle = 0; !args.empty() && idle < limit;) {
+    const std::uint64_t allowed = passes_within_work(body);
+    std::uint64_t i = 0;
+    for (std::size_t idle = 0; !args.empty() && idle < limit; ++i) {
       std::size_t before = args.taken();
-      if (!run_inline(body, args)) return false;
+      if (i == allowed || !run_inline(body, args)) return false;
       if (args.taken() == before) ++idle;
     }
+    m_.work_this_call += i * body.run_work;
     return true;
   }
 
@@ -293,7 +318,10 @@ class Writer {
     // stay in registers instead of being stored and loaded at every byte.
     ArgCursor args = outer_args;
     std::uint64_t runs = runs_;
-    const std::uint64_t budget = budget_;
+    // Each pass is a run of the body, charged as run() charges it: the work
+    // left allows so many more passes, which the run budget then stands for.
+    const std::uint64_t pass_work = body.run_work;
+    const std::uint64_t budget = std::min(budget_, runs + passes_within_work(body));
     bool complete = true;
     for (std::size_t i = 1;; ++i) {
       if (++runs > budget || !(is_object ? object(item, args) : integer(item, args))) {
@@ -304,6 +332,7 @@ class Writer {
       out_.short_bytes(separator.bytes, separator.length);
       if (i == limit) break;
     }
+    m_.work_this_call += (runs - runs_) * pass_work;
     runs_ = runs;
     outer_args = args;
     return complete;
@@ -417,10 +446,18 @@ bool write_plan(Module& m, const DirectPlan& plan, std::span<const Value> a, std
                 String& output, std::uint64_t& runs) {
   ArgCursor args(a.subspan(2));
   try {
-    OutputSink sink(output);
+    const bool nested = m.call_in_progress();
+    const std::uint64_t output_start = nested ? m.output_this_call : 0;
+    // The sink refuses to grow the output past what the call has left.
+    OutputSink sink(output, output_start < m.output_budget ? m.output_budget - output_start : 0);
     Writer writer(m, *detail::as<String>(a[1]), sink, budget);
-    if (!writer.run(plan, args) || !args.empty()) return false;
+    m.work_this_call += plan.run_work;
+    if (!writer.run_top(plan, args) || !args.empty()) return false;
     sink.finish();
+    // Every character written is work too, as the interpreter counts it.
+    m.work_this_call += output.size();
+    if (m.work_this_call > m.work_budget) return false;
+    if (nested) m.output_this_call = output_start + output.size();
     runs = writer.runs();
     return true;
   } catch (const Error&) {

@@ -324,6 +324,7 @@ std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text) {
   std::unique_ptr<Program> program = compile_program(text, true);
   if (!program) return nullptr;
   auto plan = std::make_unique<DirectPlan>();
+  plan->run_work = limits::k_run_work + limits::k_text_work * text.length;
   Builder builder(text, *program, *plan);
   if (!builder.build() || plan->depth > limits::k_max_run_depth) return nullptr;
   return plan;

@@ -75,6 +75,8 @@ struct DirectPlan {
     std::vector<std::unique_ptr<DirectPlan>> sub;
   };
   std::vector<Op> ops;
+  // The work the interpreter charges a run of the text (limits.hpp).
+  std::uint64_t run_work = 0;
   // Nesting of the runs the interpreter would make, this one included.
   int depth = 1;
   // Whether a clause or body is collected, which assumes the characters
@@ -90,7 +92,10 @@ std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text);
 // `a`, from `plan` (the control string's) into `output` with at most
 // `budget` runs: true with the runs made in `runs`, or false when the
 // interpreter must make the call. Nothing anyone can see has happened then
-// but what was written into `output`.
+// but what was written into `output`. The work is charged to the module as
+// the interpreter charges it, starting from `work_this_call`, and the
+// output to `output_this_call`; the call falls to the interpreter when
+// either passes its budget.
 bool write_plan(Module& m, const DirectPlan& plan, std::span<const Value> a, std::uint64_t budget,
                 detail::String& output, std::uint64_t& runs);
 

@@ -15,6 +15,7 @@
 #include "render/number_text.hpp"
 #include "render/padding.hpp"
 #include "runtime/fixnum_text.hpp"
+#include "runtime/limits.hpp"
 
 namespace tildefmt::handlers {
 
@@ -37,7 +38,7 @@ bool write_padded_fixnum(Run& r, std::string_view digits, std::string_view prefi
   text.append_latin1(digits);
   PadPlan plan =
       plan_padding(text.size(), request.truncate, true, request.width, request.minpad, request.padchar);
-  detail::String* out = direct_buffer(m);
+  detail::String* out = direct_buffer(m, padded_length(text.size(), plan));
   if (out == nullptr) return false;
   write_padded(*out, text, plan);
   return true;
@@ -90,7 +91,9 @@ Next r_directive(Run& r) {
 // is refused by `number->string` as a host error.
 Next plain_number(Run& r) {
   Value arg = r.next_arg();
-  out_str(r.m, number_to_string(arg));
+  Value text = number_to_string(arg);
+  if (!arg.is_fixnum()) r.m.charge_work(limits::k_digit_work * string_length(text));
+  out_str(r.m, text);
   return Next::text;
 }
 

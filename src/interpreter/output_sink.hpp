@@ -4,13 +4,16 @@
 // an append is a bounds check and a copy, and the string takes the bytes a
 // buffer at a time. The first wide character moves the rest of the output
 // to the string's own appends. The writer calls finish() when it is done;
-// output dropped by an exception is never flushed.
+// output dropped by an exception is never flushed. The string is never let
+// grow past a limit: the append that would cross it throws instead.
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "render/padding.hpp"
 #include "runtime/object.hpp"
+#include "tildefmt/error.hpp"
 
 namespace tildefmt {
 
@@ -18,7 +21,7 @@ namespace tildefmt {
 // cost more than the piece.
 class OutputSink {
  public:
-  explicit OutputSink(detail::String& out) : out_(out), narrow_(!out.is_wide) {}
+  OutputSink(detail::String& out, std::uint64_t limit) : out_(out), limit_(limit), narrow_(!out.is_wide) {}
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
@@ -30,8 +33,10 @@ class OutputSink {
     // Bytes that fit go straight in; growing is the string's to decide.
     std::string& to = out_.narrow;
     if (!out_.is_wide && to.capacity() - to.size() >= n) {
+      if (to.size() + n > limit_) too_long();
       to.append(buffer_, n);
     } else {
+      room(n);
       out_.append_latin1(std::string_view(buffer_, n));
     }
   }
@@ -55,6 +60,7 @@ class OutputSink {
       }
     }
     finish();  // a long piece, or a wide string: the buffered bytes go first
+    room(b.size());
     out_.append_latin1(b);
   }
 
@@ -72,6 +78,7 @@ class OutputSink {
   // output when nothing is written yet, instead of copied.
   void fresh_text(detail::String& t) {
     if (narrow_ && cursor_ == buffer_ && out_.narrow.empty() && !t.is_wide) {
+      room(t.size());
       out_.narrow.swap(t.narrow);
       return;
     }
@@ -84,6 +91,7 @@ class OutputSink {
       return;
     }
     go_wide();
+    room(count);
     out_.append(t, from, count);
   }
 
@@ -104,6 +112,7 @@ class OutputSink {
     } else {
       finish();  // a long run: the buffered bytes go first
     }
+    room(count);
     out_.append_repeated(c, count);
   }
 
@@ -120,6 +129,7 @@ class OutputSink {
       return;
     }
     go_wide();
+    room(padded_length(text.size(), plan));
     write_padded(out_, text, plan);
   }
 
@@ -141,7 +151,13 @@ class OutputSink {
   }
 
   detail::String& out_;
+  std::uint64_t limit_;
   bool narrow_;
+
+  void room(std::size_t n) const {
+    if (out_.size() + n > limit_) too_long();
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] static void too_long() { throw Error("output too long"); }
   char buffer_[k_room];
   char* cursor_ = buffer_;
 

@@ -172,6 +172,9 @@ void Run::enter() {
   if (m.run_depth > limits::k_max_run_depth || detail::stack_low())
     raise_format_error(m, msg::nesting_too_deep);
   if (++m.runs_this_call > m.run_budget) raise_format_error(m, msg::too_many_runs);
+  // The run reads its whole text (the scan; a compiled form is charged the same).
+  m.work_this_call += limits::k_run_work + limits::k_text_work * control_length;
+  if (m.work_this_call > m.work_budget) raise_format_error(m, msg::too_much_work);
 }
 
 std::size_t Run::execute() {

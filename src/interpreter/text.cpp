@@ -75,7 +75,7 @@ bool write_padded_object(Run& r, const Value& arg, bool slashify) {
   PadRequest request = padding_request(r.params.span());
   PadPlan plan = plan_padding(text->size(), request.truncate, has_at(r.modifier), request.width,
                               request.minpad, request.padchar);
-  detail::String* out = direct_buffer(m);
+  detail::String* out = direct_buffer(m, padded_length(text->size(), plan));
   if (out == nullptr) return false;
   write_padded(*out, *text, plan);
   return true;

@@ -16,6 +16,7 @@
 #include "core/error.hpp"
 #include "core/messages.hpp"
 #include "render/padding.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -149,6 +150,7 @@ Value render_number(Module& m, Modifier modifier, const Value& number, std::span
     return number_to_string(number, radix);  // refuses the radix with the host's error
   }
   const std::string digits = number_to_text(number, static_cast<int>(radix.fixnum_value()));
+  if (!number.is_fixnum()) m.charge_work(limits::k_digit_work * digits.size());
   if (params.empty() && modifier == Modifier::none) return detail::latin1_string(digits);
 
   const Value* mincol = param_at(params, 0);

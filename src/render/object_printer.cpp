@@ -204,7 +204,9 @@ class Printer {
     } else if (v.is_boolean()) {
       append_ascii(v.is_true() ? "#t" : "#f");
     } else if (v.is_number()) {
-      append_ascii(number_to_text(v));
+      std::string digits = number_to_text(v);
+      if (!v.is_fixnum()) m_.charge_work(limits::k_digit_work * digits.size());
+      append_ascii(digits);
     } else if (v.is_symbol()) {
       String& o = out();
       utf8_decode(detail::as<detail::Symbol>(v)->name, [&o](char32_t c) { o.push_back(c); });
@@ -387,7 +389,9 @@ Value render_object(Module& m, const Value& obj, bool slashify, bool readproof) 
   if (auto text = custom_text(m, obj)) return readproof ? quoted_custom(*text) : *text;
   if (obj.is_string() && !slashify) return obj;
   if (obj.is_char() && slashify) return call_char_to_string(m, obj);
-  return Printer(m, readproof).run(obj, slashify);
+  Value text = Printer(m, readproof).run(obj, slashify);
+  if (!obj.is_fixnum()) m.charge_work(limits::k_render_work * detail::as<String>(text)->size());
+  return text;
 }
 
 Value char_to_string(Module& m, char32_t c) {

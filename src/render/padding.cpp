@@ -194,7 +194,7 @@ Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, co
   if (!str.is_string()) throw Error("format:pad-str: not a string: " + write_string(str));
   const String& text = *detail::as<String>(str);
   PadPlan plan = plan_padding(text.size(), truncate.is_true(), pad_left.is_true(), width, minpad, padchar);
-  Value result = detail::new_string(plan.cut ? plan.keep + 1 : text.size() + plan.count);
+  Value result = detail::new_string(padded_length(text.size(), plan));
   write_padded(*detail::as<String>(result), text, plan);
   return result;
 }

@@ -28,6 +28,10 @@ struct PadPlan {
 PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width,
                      const Value& minpad, const Value& padchar);
 void write_padded(detail::String& out, const detail::String& text, const PadPlan& plan);
+// The length of a text of `length` characters fitted as `plan` says.
+inline std::size_t padded_length(std::size_t length, const PadPlan& plan) noexcept {
+  return plan.cut ? plan.keep + 1 : length + plan.count;
+}
 
 // The pieces of a text of `length` characters fitted as `plan` says, in
 // order: `fill(c, n)` for n pad (or cut mark) characters, `part(from, count)`

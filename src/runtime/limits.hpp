@@ -24,10 +24,30 @@ inline constexpr int k_max_render_depth = 200;
 // Interpreter runs (every clause, pass and indirect string is one) in one
 // top-level `format` call. Nested counts multiply (`~1000{~1000{...~}~}`),
 // so without a bound a short control string could keep a call busy for
-// hours. A run costs well under a microsecond, so 2^24 runs bound a call to
-// about a second of work while still allowing iteration over a list of
-// sixteen million elements.
+// hours. A run costs 30 to 100 ns, so 2^24 runs are at most a second or two
+// while still allowing iteration over a list of sixteen million elements.
+// What one run does is bounded by the work budget below.
 inline constexpr std::uint64_t k_max_runs_per_call = std::uint64_t{1} << 24;
+
+// The work of one top-level `format` call, nested calls made by its hooks
+// included, in units of roughly a nanosecond of this machine's time (a
+// 2-core x86-64 VM; measured with a release build):
+//   a run                                        32 units   (30-90 ns)
+//   a character of a run's control text          8 units    (2.7 ns literal,
+//                                                            11 ns tilde-newline)
+//   a character of output, wherever it goes      1 unit     (0.6 ns)
+//   a digit of a number that is not a fixnum     64 units   (27-70 ns)
+//   a character of other rendered data (~S, ~Y)  8 units    (10 ns)
+// A run is charged its whole text, as the scan reads it; compiled and
+// planned calls are charged the same, so every way of running a call ends
+// at the same point. 2^31 units bound every call to about 2 s on this
+// machine (3 s for text that is all tilde-newlines), and still allow an
+// output of 2^30 characters or a report over millions of records.
+inline constexpr std::uint64_t k_max_work_per_call = std::uint64_t{1} << 31;
+inline constexpr std::uint64_t k_run_work = 32;
+inline constexpr std::uint64_t k_text_work = 8;
+inline constexpr std::uint64_t k_digit_work = 64;
+inline constexpr std::uint64_t k_render_work = 8;
 
 // Procedure applications active at once in one Module: hooks, custom
 // renderers and other program procedures that call back into the formatter
@@ -44,6 +64,13 @@ inline constexpr int k_max_apply_depth = 1000;
 // a request past it (a count like 10^12 given through `v`) is refused before
 // anything is allocated.
 inline constexpr std::size_t k_max_string_length = std::size_t{1} << 30;
+
+// Characters of output one top-level `format` call produces in all: every
+// piece handed to the output primitives (whether it lands in the buffer, a
+// program's hook or its case conversion) and every character `~Y` writes to
+// a port, nested calls made by its hooks included. The same 2^30 as for one
+// string: a call past it is refused before the piece that would cross it.
+inline constexpr std::uint64_t k_max_output_per_call = k_max_string_length;
 
 // Nesting depth of data the reader accepts. The reader keeps its own stack
 // on the heap, so the bound is only about memory: ten million levels is

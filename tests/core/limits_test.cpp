@@ -46,6 +46,77 @@ TEST(Limits, RunsOfOneCallAtAndPastTheBudget) {
   EXPECT_TRUE(run_format(rt, "~v@{~0*~}~a", "999 x").ok);
 }
 
+// The work bound counts what a run does, not only the runs: a few passes
+// over a big number or a long text of tilde-newlines used to cost hours
+// within the run budget. Here with a budget lowered to 2^22 units.
+TEST(Limits, WorkOfOneCallIsBounded) {
+  Runtime rt;
+  rt.module().work_budget = std::uint64_t{1} << 22;
+  const std::string big(10'000, '7');
+  std::string newlines;
+  for (int i = 0; i < 1000; ++i) newlines += "~\n   ";
+  struct Case {
+    std::string control;
+    std::string args;
+  };
+  const std::vector<Case> heavy{
+      {"~v{~-1a~:*~}", "1000000 (" + big + ")"},
+      {"~v{~-1d~:*~}", "1000000 (" + big + ")"},
+      {"~v{~-1s~:*~}", "1000000 ((" + big + " x))"},
+      {"~v{" + newlines + "~}", "1000000 (1)"},
+      {"~v{~a~:*~}", "1000000 (\"" + std::string(10'000, 'x') + "\")"},
+  };
+  for (const Case& c : heavy) {
+    SCOPED_TRACE(c.control.substr(0, 20));
+    // A few passes are well within the budget.
+    Outcome light = run_format(rt, c.control, "3" + c.args.substr(c.args.find(' ')));
+    EXPECT_TRUE(light.ok) << light.diagnostic;
+    Outcome o = run_format(rt, c.control, c.args);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.diagnostic.rfind("FORMAT: too much work in one call, ARGS: (#f ", 0), 0U) << o.diagnostic;
+    EXPECT_EQ(o.error, "format: error in argument parsing");
+  }
+}
+
+// The whole output of a call is bounded, wherever it goes: the buffer, a
+// program's output hook, the case conversion or, through `~Y`, a port.
+// Here with the bound lowered to 1000 characters.
+TEST(Limits, OutputOfOneCallAtAndPastTheBound) {
+  Runtime rt;
+  rt.module().output_budget = 1000;
+  const std::string past = "FORMAT: output of one call longer than 1000 characters, ARGS: ";
+  const std::string two_strings = "(\"" + std::string(600, 'x') + "\" \"" + std::string(400, 'y') + "\")";
+  expect_outputs(rt, {{"~500%~500%", "", std::string(1000, '\n')},
+                      {"~{~a~}", two_strings.c_str(), std::string(600, 'x') + std::string(400, 'y')}});
+  for (const char* control : {"~500%~501%", "~20{~100%~}", "~1001,,,'xa", "~:@(~1001~~)", "a~1000%"}) {
+    SCOPED_TRACE(control);
+    Outcome o = run_format(rt, control, "(1) \"\"");
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.diagnostic.rfind(past, 0), 0U) << o.diagnostic;
+  }
+  Outcome listed =
+      run_format(rt, "~{~a~}", "(\"" + std::string(600, 'x') + "\" \"" + std::string(401, 'y') + "\")");
+  EXPECT_EQ(listed.diagnostic.rfind(past, 0), 0U) << listed.diagnostic;
+
+  // A hook that sends every piece elsewhere, and `~Y` writing to a port.
+  Value saved = rt.get("format:out-str");
+  std::string seen;
+  rt.set("format:out-str", procedure("elsewhere", [&seen](auto a) {
+           seen += string_utf8(a[0]);
+           return Value::unspecified();
+         }));
+  Outcome hooked = run_format(rt, "~20{~100%~}", "(1)");
+  EXPECT_FALSE(hooked.ok);
+  // The diagnostic's own pieces go to the hook as well.
+  EXPECT_NE(seen.find(past), std::string::npos);
+  rt.set("format:out-str", saved);
+  rt.set_current_output_port(open_output_string());
+  Outcome pretty = run_format(rt, "~200{~y~:*~}", "(abcdef)", open_output_string());
+  EXPECT_EQ(pretty.diagnostic.rfind(past, 0), 0U) << pretty.diagnostic;
+  // The bound is per call.
+  EXPECT_TRUE(run_format(rt, "~1000%").ok);
+}
+
 TEST(Limits, CountsPastTheStringLimitAreRefusedBeforeAllocating) {
   Runtime rt;
   for (const char* control : {"~v%", "~v~", "~v,,,'*a"}) {
@@ -199,6 +270,13 @@ TEST(Limits, RepeatCountAtTheStringLimit) {
   Value s = rt.call("format", {Value::boolean(false), make_string("~v~"),
                                integer(static_cast<std::int64_t>(limits::k_max_string_length))});
   EXPECT_EQ(string_length(s), limits::k_max_string_length);
+  s = Value();
+  // One character more in the whole call is refused before it is written,
+  // so "~1073741824%~1073741824%~1073741824%" no longer writes 3 GiB.
+  Outcome o = run_format(rt, "~v%~v%~v%", "1073741824 1073741824 1073741824");
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.diagnostic.rfind("FORMAT: output of one call longer than 1073741824 characters, ARGS: ", 0), 0U)
+      << o.diagnostic;
 }
 
 }  // namespace

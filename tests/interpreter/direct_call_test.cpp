@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/module.hpp"
+#include "runtime/limits.hpp"
 #include "support/test_support.hpp"
 #include "tildefmt/tildefmt.hpp"
 
@@ -290,6 +291,41 @@ TEST(DirectCall, RunBudgetIsTheInterpretersOwn) {
   for (const char* data : {"(1 2 3)", "(1 2 3 4)"}) {
     std::vector<Value> args = read_all(data);
     EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << data;
+  }
+}
+
+// Planned calls are charged work and output as the interpreter charges
+// them, so under any budget both end the same way.
+TEST(DirectCall, WorkAndOutputBudgetsAreTheInterpretersOwn) {
+  Runtime reference = runtime(false);
+  Runtime planned = runtime(true);
+  const std::string big = "123456789012345678901234567890";
+  const std::vector<Case> cases{
+      {"~{~a~^, ~}", "(1 2 3 4 5 6 7 8 9 10)"},
+      {"~{~a~}|~{~s~}", "(1 2 3) (\"ab\" x)"},
+      {"x~a~{~d~}~:d", "\"abcdef\" (1 2) 12345"},
+  };
+  std::vector<Case> with_numbers = cases;
+  const std::string numbers = "(" + big + " 1/3 2.5) " + big;
+  with_numbers.push_back({"~{~a~^,~}~a", numbers.c_str()});
+  for (const Case& c : with_numbers) {
+    SCOPED_TRACE(c.control);
+    Value control = make_string(c.control);
+    std::vector<Value> args = read_all(c.args);
+    for (std::uint64_t budget = 0; budget <= 6000; budget += 13) {
+      reference.module().work_budget = budget;
+      planned.module().work_budget = budget;
+      EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << "work budget " << budget;
+    }
+    reference.module().work_budget = limits::k_max_work_per_call;
+    planned.module().work_budget = limits::k_max_work_per_call;
+    for (std::uint64_t budget = 0; budget <= 60; ++budget) {
+      reference.module().output_budget = budget;
+      planned.module().output_budget = budget;
+      EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << "output budget " << budget;
+    }
+    reference.module().output_budget = limits::k_max_output_per_call;
+    planned.module().output_budget = limits::k_max_output_per_call;
   }
 }
 
