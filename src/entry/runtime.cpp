@@ -88,17 +88,21 @@ Value Runtime::apply(const Value& procedure, std::initializer_list<Value> args) 
 }
 
 std::string Runtime::format(std::string_view control, std::span<const Value> args) {
-  std::vector<Value> call(args.size() + 2);
-  std::copy(args.begin(), args.end(), call.begin() + 2);
-  std::string out;
-  append_format(out, control, false, call);
-  return out;
+  // Every step allocates; memory that runs out anywhere is a tildefmt::Error.
+  return guarded(*module_, [&] {
+    std::vector<Value> call(args.size() + 2);
+    std::copy(args.begin(), args.end(), call.begin() + 2);
+    std::string out;
+    append_format(out, control, false, call);
+    return out;
+  });
 }
 
 void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call) {
   Module& m = *module_;
   call[0] = Value::boolean(false);
-  call[1] = literal ? m.literal_control_string(control) : m.control_string(control);
+  call[1] =
+      guarded(m, [&] { return literal ? m.literal_control_string(control) : m.control_string(control); });
   Value result;
   {
     QuietErrorPort quiet(m, diagnostics_, quiet_port_);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "core/module.hpp"
 #include "support/test_support.hpp"
 
@@ -158,64 +160,54 @@ TEST(Limits, HooksThatCallEachOtherWithoutEndGetAClearError) {
 namespace tildefmt::testing {
 namespace {
 
-// In a child process with its address space capped, a request within the
-// formatter's limits that memory cannot satisfy is a host error, and the
-// Runtime goes on working.
+// In a child process with its address space capped at 256 MiB, a request
+// within the formatter's limits that memory cannot satisfy is a host error
+// (never a raw std::bad_alloc), and the Runtime goes on working.
 TEST(Limits, MemoryExhaustionIsAHostErrorAndTheRuntimeStaysUsable) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizers reserve more address space than the cap allows";
 #endif
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit cap{std::size_t{256} << 20, std::size_t{256} << 20};
-    setrlimit(RLIMIT_AS, &cap);
-    Runtime rt;
-    int status = 3;
-    try {
-      rt.format("~v~", {integer(std::int64_t{1} << 29)});
-      status = 4;  // the allocation should not have succeeded
-    } catch (const Error& e) {
-      status = std::string(e.what()).rfind("out of memory", 0) == 0 ? 0 : 5;
+  struct Case {
+    const char* what;
+    std::function<void(Runtime&, const std::string&)> call;
+  };
+  const std::vector<Case> cases{
+      {"a repeated character",
+       [](Runtime& rt, const std::string&) { rt.format("~v~", {integer(std::int64_t{1} << 29)}); }},
+      // 100 million Latin-1 characters need 200 MB more as UTF-8.
+      {"the result converted to UTF-8",
+       [](Runtime& rt, const std::string&) {
+         rt.format("~v,,,'\u00e9a", {integer(100'000'000), make_string("")});
+       }},
+      // 150 MB of control text, made before the cap, copied into a string.
+      {"the control text taken in", [](Runtime& rt, const std::string& text) { rt.format(text, {}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string text(std::size_t{150} << 20, 'x');
+      rlimit cap{std::size_t{256} << 20, std::size_t{256} << 20};
+      setrlimit(RLIMIT_AS, &cap);
+      Runtime rt;
+      int status = 3;
+      try {
+        c.call(rt, text);
+        status = 4;  // the allocation should not have succeeded
+      } catch (const Error& e) {
+        status = std::string(e.what()).rfind("out of memory", 0) == 0 ? 0 : 5;
+      } catch (const std::bad_alloc&) {
+        status = 7;
+      }
+      if (status == 0 && rt.format("~a", {integer(7)}) != "7") status = 6;
+      _exit(status);
     }
-    if (status == 0 && rt.format("~a", {integer(7)}) != "7") status = 6;
-    _exit(status);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// The same when the call succeeds and memory runs out while its result
-// is converted to the UTF-8 text that Runtime::format returns: 100 million
-// Latin-1 characters need 200 MB more as UTF-8.
-TEST(Limits, MemoryExhaustionWhileTheResultIsConvertedIsAHostError) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "sanitizers reserve more address space than the cap allows";
-#endif
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit cap{std::size_t{256} << 20, std::size_t{256} << 20};
-    setrlimit(RLIMIT_AS, &cap);
-    Runtime rt;
-    int status = 3;
-    try {
-      rt.format("~v,,,'\u00e9a", {integer(100'000'000), make_string("")});
-      status = 4;
-    } catch (const Error& e) {
-      status = std::string(e.what()).rfind("out of memory", 0) == 0 ? 0 : 5;
-    } catch (const std::bad_alloc&) {
-      status = 7;
-    }
-    if (status == 0 && rt.format("~a", {integer(7)}) != "7") status = 6;
-    _exit(status);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
