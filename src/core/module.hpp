@@ -131,6 +131,9 @@ class Module {
   const Value& current_error_port() const noexcept { return current_error_; }
   void set_current_output_port(Value port);
   void set_current_error_port(Value port);
+  // Exchanges the current error port with `port`, which must be an output
+  // port: for a caller that puts the port back afterwards.
+  void exchange_current_error_port(Value& port) noexcept { current_error_.swap(port); }
 
   // The output buffer, ready for an append in place: a string that nobody
   // else holds. A buffer that a program has read (or that a call returned)

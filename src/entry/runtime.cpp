@@ -40,13 +40,13 @@ class QuietErrorPort {
   QuietErrorPort(Module& m, bool diagnostics, Value& quiet_port) : m_(m), active_(!diagnostics) {
     if (!active_) return;
     if (!quiet_port.is_port()) quiet_port = open_output_callback([](std::string_view) {});
-    saved_ = m.current_error_port();
-    m.set_current_error_port(quiet_port);
-    quiet_ = quiet_port.bits();
+    port_ = quiet_port;
+    quiet_ = port_.bits();
+    m.exchange_current_error_port(port_);
   }
   ~QuietErrorPort() {
     // A port the call itself chose stays chosen.
-    if (active_ && m_.current_error_port().bits() == quiet_) m_.set_current_error_port(std::move(saved_));
+    if (active_ && m_.current_error_port().bits() == quiet_) m_.exchange_current_error_port(port_);
   }
   QuietErrorPort(const QuietErrorPort&) = delete;
   QuietErrorPort& operator=(const QuietErrorPort&) = delete;
@@ -54,7 +54,7 @@ class QuietErrorPort {
  private:
   Module& m_;
   bool active_;
-  Value saved_;
+  Value port_;  // the quiet port, then the port it stands in for
   std::uintptr_t quiet_ = 0;
 };
 

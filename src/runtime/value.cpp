@@ -207,15 +207,20 @@ bool all_ascii(std::string_view bytes) noexcept {
   constexpr std::uint64_t k_high_bits = 0x8080808080808080ULL;
   const char* p = bytes.data();
   std::size_t n = bytes.size();
-  std::uint64_t seen = 0;
+  // Four independent words per step, so the loads do not wait on one
+  // another.
+  std::uint64_t seen[4] = {};
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    seen |= word;
+  for (; i + 32 <= n; i += 32) {
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i + 8 * k, sizeof word);
+      seen[k] |= word;
+    }
   }
-  for (; i < n; ++i) seen |= static_cast<unsigned char>(p[i]);
-  return (seen & k_high_bits) == 0;
+  std::uint64_t all = seen[0] | seen[1] | seen[2] | seen[3];
+  for (; i < n; ++i) all |= static_cast<unsigned char>(p[i]);
+  return (all & k_high_bits) == 0;
 }
 
 }  // namespace
