@@ -159,7 +159,7 @@ struct converter<T> {
   static Value convert(T n) {
     if constexpr (std::is_signed_v<T>) {
       if (n >= Value::k_fixnum_min && n <= Value::k_fixnum_max) return Value::fixnum(n);
-      return integer(n);
+      return integer(static_cast<std::int64_t>(n));
     } else {
       if (n <= static_cast<std::uint64_t>(Value::k_fixnum_max))
         return Value::fixnum(static_cast<std::int64_t>(n));
@@ -167,6 +167,11 @@ struct converter<T> {
     }
   }
 };
+
+/// Any integer type, exactly: `tildefmt::integer(UINT64_MAX)` is
+/// 18446744073709551615 (the `std::int64_t` overload would take it for -1).
+template <detail::plain_integer T>
+requires(!std::is_same_v<T, std::int64_t>) Value integer(T n) { return converter<T>::convert(n); }
 
 #ifdef __SIZEOF_INT128__
 __extension__ typedef __int128 int128_t;

@@ -125,6 +125,10 @@ TEST(VariadicApi, EveryConversionGivesItsValue) {
       ADD_FAILURE() << e.what();
     }
   }
+  // integer() takes every integer type exactly, not through int64_t.
+  EXPECT_EQ(write_string(integer(std::numeric_limits<std::uint64_t>::max())), "18446744073709551615");
+  EXPECT_EQ(write_string(integer(-3)), "-3");
+  EXPECT_EQ(write_string(integer(static_cast<long long>(Value::k_fixnum_min) - 1)), "-4611686018427387905");
   std::vector<int> numbers{1, 2};
   EXPECT_EQ(format("~s", std::span<const int>(numbers)), "(1 2)");
 }
