@@ -7,11 +7,15 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-scripts/deps.sh
+scripts/deps.sh --tool
 
 build=build/demo
+echo "Building the tool in $build (the first build takes about 20 s)..."
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILDEFMT_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target tildefmt_cli >/dev/null
+# Ninja's one-line progress ([12/40] ...) shows the build moving.
+cmake --build "$build" --parallel --target tildefmt_cli | grep --line-buffered -o '^\[[0-9]*/[0-9]*\]' |
+  tr '\n' ' '
+echo
 tool=$build/tildefmt
 
 show() {

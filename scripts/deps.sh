@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
-# Extra package names may be given as arguments (CI adds its tools).
+# Installs the Debian packages a build step needs, only those that are
+# missing. --tool: what the library and the tool need; without it also what
+# the tests and benchmarks need. Extra package names may follow (CI adds its
+# tools).
 #
-#   scripts/deps.sh [PACKAGE ...]
+#   scripts/deps.sh [--tool] [PACKAGE ...]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgmp-dev libutf8proc-dev libgtest-dev libbenchmark-dev libfmt-dev "$@")
+packages=(g++ cmake ninja-build pkg-config libgmp-dev libutf8proc-dev nlohmann-json3-dev)
+if [[ ${1:-} == --tool ]]; then
+  shift
+else
+  packages+=(libgtest-dev libbenchmark-dev libfmt-dev)
+fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -19,7 +19,7 @@ namespace {
 using namespace tildefmt::cli;
 
 int usage_error(const std::string& message) {
-  report(message);
+  if (!message.empty()) report(message);
   std::fputs(k_usage_hint, stderr);
   return k_exit_usage;
 }

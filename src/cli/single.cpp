@@ -16,7 +16,7 @@ int run_single(Runtime& rt, const Value& control, const Options& options) {
   for (std::size_t i = 0; i < options.args.size(); ++i) {
     const std::string& text = options.args[i];
     try {
-      args.push_back(options.strings ? make_string(text) : read(text));
+      args.push_back(options.is_string(i) ? make_string(text) : read(text));
     } catch (const Error& e) {
       report("argument " + std::to_string(i + 1) + ": " + e.what());
       std::fputs(k_usage_hint, stderr);

@@ -70,8 +70,8 @@ TEST(CliCall, FailedCallsWriteOnlyToStandardError) {
 TEST(CliCall, BadCommandLinesAreUsageErrors) {
   const CliCase cases[] = {
       {{}, 2, "", "tildefmt: missing control string\n" + std::string(k_hint)},
-      {{"-x", "~a"}, 2, "", "tildefmt: unknown option '-x'\n" + std::string(k_hint)},
-      {{"-f"}, 2, "", "tildefmt: option '-f' needs a file name\n" + std::string(k_hint)},
+      {{"-x", "~a"}, 2, "", "tildefmt: invalid option -- 'x'\n" + std::string(k_hint)},
+      {{"-f"}, 2, "", "tildefmt: option requires an argument -- 'f'\n" + std::string(k_hint)},
       {{"--each", "~a", "1"},
        2,
        "",
