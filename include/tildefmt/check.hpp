@@ -49,6 +49,10 @@ struct ControlProblem {
   /// arguments; false when only a run that reaches it does (a clause or an
   /// iteration body, or text after an escape `~^`).
   bool always = true;
+  /// True for text a run accepts without an error but that is surely a
+  /// mistake: an opening `~[`, `~{` or `~(` never closed (the run drops the
+  /// unclosed clause or body, or converts the case to the end).
+  bool accepted = false;
 
   /// The message as the diagnostic prints it.
   constexpr ProblemText text() const;
@@ -214,6 +218,9 @@ class ControlChecker {
   constexpr void report(std::size_t index, const char* message, bool always, char32_t c = 0) {
     add({index, text_.offsets[index], message, c, always});
   }
+  constexpr void report_unclosed(std::size_t index, const char* message) {
+    add({index, text_.offsets[index], message, 0, false, true});
+  }
 
   // The value of a numeric parameter as far as a count needs it.
   constexpr CountVerdict number_verdict(const ParamToken& t) const {
@@ -284,6 +291,10 @@ class ControlChecker {
     Modifier cond_modifier = Modifier::none;
     std::size_t iter_start = 0;
     Modifier iter_modifier = Modifier::none;
+    // Just past the outermost opening directive still open.
+    std::size_t cond_open = 0;
+    std::size_t iter_open = 0;
+    std::size_t case_open = 0;
     auto at_fn = [this](std::size_t i) { return at(i); };
     std::size_t i = from;
     while (true) {
@@ -335,6 +346,7 @@ class ControlChecker {
           if (refused(mod)) fail(msg::illegal_bracket_modifier);
           if (check_count() == CountVerdict::good && params.count == 0) args.take(1);
           clause_start = i;
+          cond_open = read.pos;
           clauses.clear();
           default_marked = false;
           cond_modifier = mod;
@@ -375,6 +387,7 @@ class ControlChecker {
           if (++iter_depth > 1) continue;
           check_count();
           iter_start = i;
+          iter_open = read.pos;
           iter_modifier = mod;
           continue;
         case Bracket::close_body: {
@@ -400,7 +413,10 @@ class ControlChecker {
           conv = Conversion::unknown;
           continue;
         }
-        case Bracket::open_case: conv = Conversion::on; continue;
+        case Bracket::open_case:
+          if (conv != Conversion::on) case_open = read.pos;
+          conv = Conversion::on;
+          continue;
         case Bracket::close_case:
           if (conv == Conversion::off) fail(msg::missing_open_paren);
           conv = Conversion::off;
@@ -469,6 +485,10 @@ class ControlChecker {
         default: args.take(row.arguments); break;
       }
     }
+    if (cond_depth > 0) report_unclosed(cond_open, msg::unclosed_bracket);
+    if (iter_depth > 0) report_unclosed(iter_open, msg::unclosed_brace);
+    // A conversion opened in a clause or body may be closed after it.
+    if (depth == 0 && conv == Conversion::on) report_unclosed(case_open, msg::unclosed_paren);
     return finish(args);
   }
 

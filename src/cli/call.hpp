@@ -1,12 +1,24 @@
 #pragma once
 
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "tildefmt/runtime.hpp"
 #include "tildefmt/value.hpp"
 
 namespace tildefmt::cli {
+
+// The control string of every call. When it came from a file, the file's
+// name and text and what the formatter wrote to the error port during the
+// last call, to point at the place of an error in the file.
+struct Control {
+  Value value;
+  std::string file_name;  // empty: not from a file
+  std::string text;
+  std::shared_ptr<std::string> diagnostic;
+};
 
 enum class CallOutcome {
   ok,
@@ -21,12 +33,14 @@ enum class CallOutcome {
 // Runs (format #t CONTROL ARGS...) with standard output as the current
 // output port and flushes it. On failure the formatter has already written
 // its diagnostic to the error port; this adds the line
-// "tildefmt: WHERE<host error message>" on standard error. A failed write of
+// "tildefmt: WHERE<host error message>" on standard error, and for a control
+// file the place of the error as "FILE:LINE:COLUMN: message", the line and a
+// caret. A failed write of
 // standard output is reported as "tildefmt: WHEREerror writing standard
 // output: REASON" and ends in output_lost.
 //
-//   format_call(rt, make_string("~a~%"), args, "line 3: ");
-CallOutcome format_call(Runtime& rt, const Value& control, std::span<const Value> args,
+//   format_call(rt, Control{make_string("~a~%")}, args, "line 3: ");
+CallOutcome format_call(Runtime& rt, const Control& control, std::span<const Value> args,
                         std::string_view where);
 
 // Writes "tildefmt: " + message + newline to standard error.

@@ -9,7 +9,7 @@
 
 namespace tildefmt::cli {
 
-int run_each(Runtime& rt, const Value& control, const Options& options, std::istream& in) {
+int run_each(Runtime& rt, const Control& control, const Options& options, std::istream& in) {
   int status = k_exit_ok;
   RecordReader records(options, in);
   RecordReader::Record record;

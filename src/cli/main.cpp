@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,37 @@ int run(const std::vector<std::string>& words) {
 
   auto text = control_text(options);
   if (auto* e = std::get_if<UsageError>(&text)) return usage_error(e->message);
-  tildefmt::Value control;
+  if (options.action == Options::Action::check) {
+    return run_check(std::get<std::string>(text), options.control_file ? *options.control_file : "<control>");
+  }
+  Control control;
+  control.text = std::move(std::get<std::string>(text));
   try {
-    control = tildefmt::make_string(std::get<std::string>(text));
+    control.value = tildefmt::make_string(control.text);
   } catch (const tildefmt::Error& e) {
     return usage_error(std::string("control string: ") + e.what());
   }
 
   tildefmt::Runtime rt;
   rt.set_current_output_port(tildefmt::standard_output_port());
-  rt.set_current_error_port(tildefmt::standard_error_port());
+  if (options.control_file) {
+    // The diagnostic goes to standard error as it is written, and is kept
+    // to find the place of the error in the file.
+    control.file_name = *options.control_file == "-" ? "<stdin>" : *options.control_file;
+    control.diagnostic = std::make_shared<std::string>();
+    rt.set_current_error_port(
+        tildefmt::open_output_callback([kept = control.diagnostic](std::string_view piece) {
+          std::fwrite(piece.data(), 1, piece.size(), stderr);
+          std::fflush(stderr);
+          // One diagnostic is one line; a bound keeps a huge ARGS part small.
+          constexpr std::size_t k_kept = std::size_t{1} << 24;
+          if (kept->size() < k_kept) kept->append(piece.substr(0, k_kept - kept->size()));
+        }));
+  } else {
+    control.file_name.clear();
+    control.text.clear();
+    rt.set_current_error_port(tildefmt::standard_error_port());
+  }
   return options.each ? run_each(rt, control, options, std::cin) : run_single(rt, control, options);
 }
 

@@ -10,7 +10,7 @@
 
 namespace tildefmt::cli {
 
-int run_single(Runtime& rt, const Value& control, const Options& options) {
+int run_single(Runtime& rt, const Control& control, const Options& options) {
   std::vector<Value> args;
   args.reserve(options.args.size());
   for (std::size_t i = 0; i < options.args.size(); ++i) {

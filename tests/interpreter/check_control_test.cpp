@@ -25,6 +25,7 @@ struct Expected {
   std::string text;  // the printed message
   std::size_t index;
   bool always = true;
+  bool accepted = false;
 };
 
 struct CheckCase {
@@ -98,6 +99,11 @@ const std::vector<CheckCase>& cases() {
       {"~{~a~z~}", "()", 1, {{"unknown control character `z'", 6, false}}},
       {"~a~^~z", "1", k_variable, {{"unknown control character `z'", 6, false}}},
       {"~[~1,2%~]", "1", k_variable, {{"one positive integer parameter expected", 7, false}}},
+      // Openings never closed: a run accepts them without a word.
+      {"x~[abc", "0", 1, {{"~[ without its ~]", 3, false, true}}},
+      {"~{abc", "", 0, {{"~{ without its ~}", 2, false, true}}},
+      {"~(ABC", "", 0, {{"~( without its ~)", 2, false, true}}},
+      {"~{~[a~}", "(0)", 1, {{"~[ without its ~]", 4, false, true}}},
   };
   return table;
 }
@@ -115,6 +121,7 @@ TEST(CheckControl, FindsEveryProblemAndTheArgumentCount) {
       EXPECT_EQ(check.problems[i].text().view(), c.problems[i].text);
       EXPECT_EQ(check.problems[i].index, c.problems[i].index);
       EXPECT_EQ(check.problems[i].always, c.problems[i].always);
+      EXPECT_EQ(check.problems[i].accepted, c.problems[i].accepted);
     }
     if (c.problems.empty()) {
       EXPECT_EQ(check.arguments.value_or(k_variable), c.arguments);

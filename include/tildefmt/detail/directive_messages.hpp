@@ -30,6 +30,10 @@ inline constexpr const char* too_much_parameters = "too much parameters";
 inline constexpr const char* caret_not_numeric = "~~^ expects numeric parameters";
 inline constexpr const char* illegal_indirection_modifier = "illegal modifier in ~~?";
 inline constexpr const char* missing_open_paren = "missing ~~(";
+// Found only by check_control: a run accepts these without a word.
+inline constexpr const char* unclosed_bracket = "~~[ without its ~~]";
+inline constexpr const char* unclosed_brace = "~~{ without its ~~}";
+inline constexpr const char* unclosed_paren = "~~( without its ~~)";
 inline constexpr const char* r_not_implemented = "~~r not implemented";
 // The C++ interface's decoding of a control string, followed by the offset.
 inline constexpr const char* invalid_utf8 = "invalid UTF-8 at byte ";
