@@ -370,9 +370,7 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
   // The state a call leaves behind must not differ either.
   std::string state[2];
   for (bool compiled : {false, true}) {
-    Runtime other;
-    other.module().compiled_programs = compiled;
-    other.module().compile_eagerly = compiled;
+    Runtime other(compiled ? InterpreterMode::eager : InterpreterMode::reference);
     CallResult r = call_format(other, Destination::none, control, args, writes_current_output);
     if (r.ok != first.ok || r.text != first.text || r.diagnostic != first.diagnostic ||
         r.error != first.error)

@@ -14,13 +14,20 @@
 
 #include "tildefmt/control.hpp"
 #include "tildefmt/convert.hpp"
+#include "tildefmt/interpreter_mode.hpp"
 #include "tildefmt/value.hpp"
 
 namespace tildefmt {
 
 class Module;
+class Runtime;
 
 namespace detail {
+// The Module behind a Runtime, for the library's own tests and harnesses.
+struct RuntimeAccess {
+  static Module& module(Runtime& rt) noexcept;
+};
+
 // One argument that is a sequence of Values is the argument list itself, as
 // the Value overloads of Runtime::format have always taken it.
 template <typename... A>
@@ -52,7 +59,9 @@ C* container_of(std::back_insert_iterator<C> it) {
 ///   tildefmt::Value s = rt.call("format", args);  // "3 items\n"
 class Runtime {
  public:
+  /// A Runtime in the mode TILDEFMT_INTERPRETER names, `planned` by default.
   Runtime();
+  explicit Runtime(InterpreterMode mode);
   ~Runtime();
   Runtime(Runtime&&) noexcept;
   Runtime& operator=(Runtime&&) noexcept;
@@ -169,9 +178,9 @@ class Runtime {
   Value current_error_port() const;
   void set_current_error_port(Value port);
 
-  Module& module() noexcept { return *module_; }
-
  private:
+  friend struct detail::RuntimeAccess;
+
   // `call` holds two free slots (for the destination and the control
   // string) and the converted arguments.
   void append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call);

@@ -129,8 +129,14 @@ Module::Module()
   load_module();
   const char* interpreter = std::getenv("TILDEFMT_INTERPRETER");
   std::string_view mode = interpreter == nullptr ? "" : interpreter;
-  compiled_programs = mode != "reference";
-  compile_eagerly = mode == "eager";
+  set_interpreter_mode(mode == "reference" ? InterpreterMode::reference
+                       : mode == "eager"   ? InterpreterMode::eager
+                                           : InterpreterMode::planned);
+}
+
+void Module::set_interpreter_mode(InterpreterMode mode) noexcept {
+  compiled_programs = mode != InterpreterMode::reference;
+  compile_eagerly = mode == InterpreterMode::eager;
 }
 
 Module::~Module() = default;

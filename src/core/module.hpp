@@ -19,6 +19,7 @@
 #include "runtime/object.hpp"
 #include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
+#include "tildefmt/interpreter_mode.hpp"
 
 namespace tildefmt {
 
@@ -253,9 +254,11 @@ class Module {
   // second. Without compiled forms every text is interpreted by the scan
   // alone (the reference). The environment variable TILDEFMT_INTERPRETER
   // sets them for every new Module (`reference`: never compile; `eager`:
-  // compile at once), so a whole test suite can run each way.
+  // compile at once), so a whole test suite can run each way; a Runtime
+  // made with an InterpreterMode sets them through set_interpreter_mode.
   bool compiled_programs = true;
   bool compile_eagerly = false;
+  void set_interpreter_mode(InterpreterMode mode) noexcept;
   ProgramCache& programs() noexcept { return *programs_; }
   LastPlan last_plan;
   int diagnostic_depth = 0;

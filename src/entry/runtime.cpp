@@ -61,6 +61,11 @@ class QuietErrorPort {
 }  // namespace
 
 Runtime::Runtime() : module_(std::make_unique<Module>()) {}
+Runtime::Runtime(InterpreterMode mode) : module_(std::make_unique<Module>()) {
+  module_->set_interpreter_mode(mode);
+}
+
+Module& detail::RuntimeAccess::module(Runtime& rt) noexcept { return *rt.module_; }
 Runtime::~Runtime() = default;
 Runtime::Runtime(Runtime&&) noexcept = default;
 Runtime& Runtime::operator=(Runtime&&) noexcept = default;

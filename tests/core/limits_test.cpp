@@ -35,7 +35,7 @@ TEST(Limits, NestedRunsAtAndPastTheLimit) {
 
 TEST(Limits, RunsOfOneCallAtAndPastTheBudget) {
   Runtime rt;
-  rt.module().run_budget = 1000;
+  detail::RuntimeAccess::module(rt).run_budget = 1000;
   // One run for the call and one per pass.
   Outcome at = run_format(rt, "~v@{~0*~}~a", "999 x");
   EXPECT_TRUE(at.ok) << at.diagnostic;
@@ -250,8 +250,8 @@ TEST(Limits, RunawayRecursionThroughTheErrorPathEndsAtTheBound) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "apply: too many nested procedure calls");
   }
-  EXPECT_EQ(rt.module().apply_depth, 0);
-  EXPECT_EQ(rt.module().diagnostic_depth, 0);
+  EXPECT_EQ(detail::RuntimeAccess::module(rt).apply_depth, 0);
+  EXPECT_EQ(detail::RuntimeAccess::module(rt).diagnostic_depth, 0);
 }
 
 TEST(Limits, RepeatCountAtTheStringLimit) {

@@ -17,10 +17,7 @@ using testing::read_all;
 // A Runtime that interprets every text (the reference), or one that plans
 // and compiles every text the first time it sees it.
 Runtime runtime(bool planned) {
-  Runtime rt;
-  rt.module().compiled_programs = planned;
-  rt.module().compile_eagerly = planned;
-  return rt;
+  return Runtime(planned ? InterpreterMode::eager : InterpreterMode::reference);
 }
 
 // Everything a call can be seen to do, as text.
@@ -285,8 +282,8 @@ TEST(DirectCall, NestedInsideAnInterpretedCall) {
 TEST(DirectCall, RunBudgetIsTheInterpretersOwn) {
   Runtime reference = runtime(false);
   Runtime planned = runtime(true);
-  reference.module().run_budget = 4;
-  planned.module().run_budget = 4;
+  detail::RuntimeAccess::module(reference).run_budget = 4;
+  detail::RuntimeAccess::module(planned).run_budget = 4;
   Value control = make_string("~{~a~}");
   for (const char* data : {"(1 2 3)", "(1 2 3 4)"}) {
     std::vector<Value> args = read_all(data);

@@ -363,7 +363,7 @@ TEST(HostProcedures, CaseConversionsMapEachCharacterAndCopy) {
             "\u03c3\u03bf\u03c6\u03b9\u03b1 abc");
   EXPECT_EQ(convert("string-upcase", ""), "");
   // The module keeps the identity of the host's string-copy.
-  EXPECT_TRUE(eq(rt.get("string-copy"), rt.module().host_string_copy()));
+  EXPECT_TRUE(eq(rt.get("string-copy"), detail::RuntimeAccess::module(rt).host_string_copy()));
   EXPECT_TRUE(rt.call("procedure?", {rt.get("car")}).is_true());
 }
 
