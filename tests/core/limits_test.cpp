@@ -53,7 +53,7 @@ TEST(Limits, RunsOfOneCallAtAndPastTheBudget) {
 // within the run budget. Here with a budget lowered to 2^22 units.
 TEST(Limits, WorkOfOneCallIsBounded) {
   Runtime rt;
-  rt.module().work_budget = std::uint64_t{1} << 22;
+  detail::RuntimeAccess::module(rt).work_budget = std::uint64_t{1} << 22;
   const std::string big(10'000, '7');
   std::string newlines;
   for (int i = 0; i < 1000; ++i) newlines += "~\n   ";
@@ -85,7 +85,7 @@ TEST(Limits, WorkOfOneCallIsBounded) {
 // Here with the bound lowered to 1000 characters.
 TEST(Limits, OutputOfOneCallAtAndPastTheBound) {
   Runtime rt;
-  rt.module().output_budget = 1000;
+  detail::RuntimeAccess::module(rt).output_budget = 1000;
   const std::string past = "FORMAT: output of one call longer than 1000 characters, ARGS: ";
   const std::string two_strings = "(\"" + std::string(600, 'x') + "\" \"" + std::string(400, 'y') + "\")";
   expect_outputs(rt, {{"~500%~500%", "", std::string(1000, '\n')},

@@ -310,19 +310,19 @@ TEST(DirectCall, WorkAndOutputBudgetsAreTheInterpretersOwn) {
     Value control = make_string(c.control);
     std::vector<Value> args = read_all(c.args);
     for (std::uint64_t budget = 0; budget <= 6000; budget += 13) {
-      reference.module().work_budget = budget;
-      planned.module().work_budget = budget;
+      detail::RuntimeAccess::module(reference).work_budget = budget;
+      detail::RuntimeAccess::module(planned).work_budget = budget;
       EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << "work budget " << budget;
     }
-    reference.module().work_budget = limits::k_max_work_per_call;
-    planned.module().work_budget = limits::k_max_work_per_call;
+    detail::RuntimeAccess::module(reference).work_budget = limits::k_max_work_per_call;
+    detail::RuntimeAccess::module(planned).work_budget = limits::k_max_work_per_call;
     for (std::uint64_t budget = 0; budget <= 60; ++budget) {
-      reference.module().output_budget = budget;
-      planned.module().output_budget = budget;
+      detail::RuntimeAccess::module(reference).output_budget = budget;
+      detail::RuntimeAccess::module(planned).output_budget = budget;
       EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << "output budget " << budget;
     }
-    reference.module().output_budget = limits::k_max_output_per_call;
-    planned.module().output_budget = limits::k_max_output_per_call;
+    detail::RuntimeAccess::module(reference).output_budget = limits::k_max_output_per_call;
+    detail::RuntimeAccess::module(planned).output_budget = limits::k_max_output_per_call;
   }
 }
 
