@@ -29,8 +29,23 @@ std::uintptr_t measure_stack() noexcept;
 /// written). Costs a compare; the recursion points call it before they nest.
 ///
 ///   if (detail::stack_low()) throw Error("...: nested too deeply");
+// The stack pointer, read without making the caller set up a frame
+// pointer (which __builtin_frame_address does, changing the layout of the
+// hot frames it is inlined into).
+inline std::uintptr_t stack_pointer() noexcept {
+  std::uintptr_t sp;
+#if defined(__x86_64__)
+  asm volatile("mov %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+  asm volatile("mov %0, sp" : "=r"(sp));
+#else
+  sp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#endif
+  return sp;
+}
+
 inline bool stack_low() noexcept {
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::uintptr_t here = stack_pointer();
   std::uintptr_t limit = t_stack.limit;
   if (limit == 0) limit = measure_stack();
   return here < limit && here >= t_stack.low;
