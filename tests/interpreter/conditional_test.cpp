@@ -70,49 +70,32 @@ TEST(Conditional, EscapeInsideClauses) {
 
 TEST(Conditional, Errors) {
   Runtime rt;
-  expect_diagnostics(
-      rt,
-      {
-          {"~;", "", "FORMAT: ~; not in ~[~] conditional, POS: \"~;<--\", ARGS: (#f \"~;\")\n"},
-          {"~]", "", "FORMAT: missing ~[, POS: \"~]<--\", ARGS: (#f \"~]\")\n"},
-          {"~[a~~]b~]", "0", "FORMAT: missing ~[, POS: \"~[a~~]b~]<--\", ARGS: (#f \"~[a~~]b~]\" 0)\n"},
-          {"~:@[a~]", "1", "FORMAT: illegal modifier in ~[, POS: \"~:@[<--a~]\", ARGS: (#f \"~:@[a~]\" 1)\n"},
-          {"~1,2[a~]", "",
-           "FORMAT: one positive integer parameter expected, POS: \"~1,2[<--a~]\", ARGS: (#f "
-           "\"~1,2[a~]\")\n"},
-          {"~-1@[a~]", "",
-           "FORMAT: one positive integer parameter expected, POS: \"~-1@[<--a~]\", ARGS: (#f "
-           "\"~-1@[a~]\")\n"},
-          {"~[a~]", "", "FORMAT: missing argument(s), ARGS: (#f \"~[a~]\")\n"},
-          {"~[a~1;b~]", "0",
-           "FORMAT: no parameter allowed in ~;, POS: \"~[a~1;<--b~]\", ARGS: (#f \"~[a~1;b~]\" 0)\n"},
-          {"~[~[a~v;b~]~]", "0 1",
-           "FORMAT: no parameter allowed in ~;, POS: \"~[~[a~v;<--b~]~]\", ARGS: (#f \"~[~[a~v;b~]~]\" 0 "
-           "1)\n"},
-          {"~[a~@;b~]", "0",
-           "FORMAT: illegal modifier in ~;, POS: \"~[a~@;<--b~]\", ARGS: (#f \"~[a~@;b~]\" 0)\n"},
-          // A nested ~@; is found only when its clause runs, marked in that clause.
-          {"~[~0[a~@;b~]~]", "0",
-           "FORMAT: illegal modifier in ~;, POS: \"~0[a~@;<--b~]\", ARGS: (#f \"~[~0[a~@;b~]~]\" 0)\n"},
-          {"~[a~:]", "0", "FORMAT: no modifier allowed in ~], POS: \"~[a~:]<--\", ARGS: (#f \"~[a~:]\" 0)\n"},
-          {"~[~[a~:]~]", "0",
-           "FORMAT: no modifier allowed in ~], POS: \"~[~[a~:]<--~]\", ARGS: (#f \"~[~[a~:]~]\" 0)\n"},
-          {"~[a~2]", "0",
-           "FORMAT: no parameter allowed in ~], POS: \"~[a~2]<--\", ARGS: (#f \"~[a~2]\" 0)\n"},
-          // The selector is checked at the closing directive.
-          {"~[a~;b~]", "x",
-           "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" x)\n"},
-          {"~[a~;b~]", "-1",
-           "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" -1)\n"},
-          {"~[a~;b~]", "2.5",
-           "FORMAT: argument not a positive integer, POS: \"~[a~;b~]<--\", ARGS: (#f \"~[a~;b~]\" 2.5)\n"},
-          {"~:[a~]", "1", "FORMAT: no second clause in ~:[, POS: \"~:[a~]<--\", ARGS: (#f \"~:[a~]\" 1)\n"},
-          {"~:[a~:;b~]", "1",
-           "FORMAT: no second clause in ~:[, POS: \"~:[a~:;b~]<--\", ARGS: (#f \"~:[a~:;b~]\" 1)\n"},
-          // A ~; inside an iteration body ends the clause; the clause's own text is marked.
-          {"~1[~{~a~;~a~}~]", "x",
-           "FORMAT: missing ~{, POS: \"~a~}<--\", ARGS: (#f \"~1[~{~a~;~a~}~]\" x)\n"},
-      });
+  expect_diagnostics(rt,
+                     {
+                         {"~;", "", "~; not in ~[~] conditional, POS: \"~;<--\""},
+                         {"~]", "", "missing ~[, POS: \"~]<--\""},
+                         {"~[a~~]b~]", "0", "missing ~[, POS: \"~[a~~]b~]<--\""},
+                         {"~:@[a~]", "1", "illegal modifier in ~[, POS: \"~:@[<--a~]\""},
+                         {"~1,2[a~]", "", "one positive integer parameter expected, POS: \"~1,2[<--a~]\""},
+                         {"~-1@[a~]", "", "one positive integer parameter expected, POS: \"~-1@[<--a~]\""},
+                         {"~[a~]", "", "missing argument(s)"},
+                         {"~[a~1;b~]", "0", "no parameter allowed in ~;, POS: \"~[a~1;<--b~]\""},
+                         {"~[~[a~v;b~]~]", "0 1", "no parameter allowed in ~;, POS: \"~[~[a~v;<--b~]~]\""},
+                         {"~[a~@;b~]", "0", "illegal modifier in ~;, POS: \"~[a~@;<--b~]\""},
+                         // A nested ~@; is found only when its clause runs, marked in that clause.
+                         {"~[~0[a~@;b~]~]", "0", "illegal modifier in ~;, POS: \"~0[a~@;<--b~]\""},
+                         {"~[a~:]", "0", "no modifier allowed in ~], POS: \"~[a~:]<--\""},
+                         {"~[~[a~:]~]", "0", "no modifier allowed in ~], POS: \"~[~[a~:]<--~]\""},
+                         {"~[a~2]", "0", "no parameter allowed in ~], POS: \"~[a~2]<--\""},
+                         // The selector is checked at the closing directive.
+                         {"~[a~;b~]", "x", "argument not a positive integer, POS: \"~[a~;b~]<--\""},
+                         {"~[a~;b~]", "-1", "argument not a positive integer, POS: \"~[a~;b~]<--\""},
+                         {"~[a~;b~]", "2.5", "argument not a positive integer, POS: \"~[a~;b~]<--\""},
+                         {"~:[a~]", "1", "no second clause in ~:[, POS: \"~:[a~]<--\""},
+                         {"~:[a~:;b~]", "1", "no second clause in ~:[, POS: \"~:[a~:;b~]<--\""},
+                         // A ~; inside an iteration body ends the clause; the clause's own text is marked.
+                         {"~1[~{~a~;~a~}~]", "x", "missing ~{, POS: \"~a~}<--\""},
+                     });
 }
 
 }  // namespace

@@ -46,9 +46,7 @@ TEST(ControlTextScan, NestedRunsJumpWithinTheirOwnArguments) {
 TEST(ControlTextScan, DirectiveCharactersAreUpperCasedBeforeDispatch) {
   Runtime rt;
   expect_outputs(rt, {{"~\u017f", "\"x\"", "\"x\""}});
-  expect_diagnostics(rt, {{"~\u0131", "1",
-                           "FORMAT: unknown control character `\u0131', POS: \"~\u0131<--\", ARGS: (#f "
-                           "\"~\u0131\" 1)\n"}});
+  expect_diagnostics(rt, {{"~\u0131", "1", "unknown control character `\u0131', POS: \"~\u0131<--\""}});
 }
 
 // A numeric parameter runs on over digits of any script; such a text is no
@@ -60,20 +58,17 @@ TEST(ControlTextScan, DigitsOfOtherScriptsGiveAnOmittedParameter) {
                          {"~5\u0663,,,'*A|", "x", "x|"},
                      });
   // A digit of another script right after the tilde is no parameter at all.
-  expect_diagnostics(rt, {{"~\u0663A", "x",
-                           "FORMAT: unknown control character `\u0663', POS: \"~\u0663<--A\", ARGS: (#f "
-                           "\"~\u0663A\" x)\n"}});
+  expect_diagnostics(rt, {{"~\u0663A", "x", "unknown control character `\u0663', POS: \"~\u0663<--A\""}});
 }
 
 TEST(ControlTextScan, PositionPastTheEnd) {
   Runtime rt;
   // # counts no remaining argument there, so ~#% writes nothing; the end
   // check then reports the position beyond the last argument.
-  expect_diagnostics(
-      rt, {
-              {"~3@*~#%", "1 2", "FORMAT: 1 missing argument, ARGS: (#f \"~3@*~#%\" 1 2)\n"},
-              {"~3@*~@{~a~}", "1 2", "FORMAT: 1 missing argument, ARGS: (#f \"~3@*~@{~a~}\" 1 2)\n"},
-          });
+  expect_diagnostics(rt, {
+                             {"~3@*~#%", "1 2", "1 missing argument"},
+                             {"~3@*~@{~a~}", "1 2", "1 missing argument"},
+                         });
 }
 
 // A procedure of the program that writes literal text may change the

@@ -30,17 +30,14 @@ TEST(Indirection, RunsAControlStringFromTheArguments) {
 
 TEST(Indirection, Errors) {
   Runtime rt;
-  expect_diagnostics(
-      rt, {
-              {"~:?", "\"a\" ()",
-               "FORMAT: illegal modifier in ~?, POS: \"~:?<--\", ARGS: (#f \"~:?\" \"a\" ())\n"},
-              {"~:@K", "", "FORMAT: illegal modifier in ~?, POS: \"~:@K<--\", ARGS: (#f \"~:@K\")\n"},
-              {"~?", "\"a\"", "FORMAT: missing argument(s), ARGS: (#f \"~?\" \"a\")\n"},
-              {"~@?", "", "FORMAT: missing argument(s), ARGS: (#f \"~@?\")\n"},
-              // An error in the indirect string marks that string.
-              {"~?", "\"~z\" ()",
-               "FORMAT: unknown control character `z', POS: \"~z<--\", ARGS: (#f \"~?\" \"~z\" ())\n"},
-          });
+  expect_diagnostics(rt, {
+                             {"~:?", "\"a\" ()", "illegal modifier in ~?, POS: \"~:?<--\""},
+                             {"~:@K", "", "illegal modifier in ~?, POS: \"~:@K<--\""},
+                             {"~?", "\"a\"", "missing argument(s)"},
+                             {"~@?", "", "missing argument(s)"},
+                             // An error in the indirect string marks that string.
+                             {"~?", "\"~z\" ()", "unknown control character `z', POS: \"~z<--\""},
+                         });
 }
 
 TEST(Indirection, ArgumentsOfTheWrongTypeAreHostErrors) {
@@ -102,9 +99,8 @@ TEST(CaseConversion, ConvertsEachPieceOfOutput) {
 TEST(CaseConversion, Errors) {
   Runtime rt;
   expect_diagnostics(rt, {
-                             {"x~)", "", "FORMAT: missing ~(, POS: \"x~)<--\", ARGS: (#f \"x~)\")\n"},
-                             {"~(a~(B~)C~)", "",
-                              "FORMAT: missing ~(, POS: \"~(a~(B~)C~)<--\", ARGS: (#f \"~(a~(B~)C~)\")\n"},
+                             {"x~)", "", "missing ~(, POS: \"x~)<--\""},
+                             {"~(a~(B~)C~)", "", "missing ~(, POS: \"~(a~(B~)C~)<--\""},
                          });
 }
 

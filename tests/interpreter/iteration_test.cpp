@@ -121,12 +121,11 @@ TEST(Iteration, EscapeInsideBodies) {
                          // with no argument left, ends the top run.
                          {"a~@{~{~^~}~}b", "", "a"},
                      });
-  expect_diagnostics(rt,
-                     {
-                         // The ~0^ ends the top run while the body is collected.
-                         {"~{~0^~}", "(1)", "FORMAT: 1 superfluous argument, ARGS: (#f \"~{~0^~}\" (1))\n"},
-                         {"~{~a", "(1)", "FORMAT: 1 superfluous argument, ARGS: (#f \"~{~a\" (1))\n"},
-                     });
+  expect_diagnostics(rt, {
+                             // The ~0^ ends the top run while the body is collected.
+                             {"~{~0^~}", "(1)", "1 superfluous argument"},
+                             {"~{~a", "(1)", "1 superfluous argument"},
+                         });
 }
 
 TEST(Iteration, EscapeDisablesTheCaseConversion) {
@@ -137,35 +136,24 @@ TEST(Iteration, EscapeDisablesTheCaseConversion) {
 TEST(Iteration, Errors) {
   Runtime rt;
   expect_diagnostics(
-      rt,
-      {
-          {"~}", "", "FORMAT: missing ~{, POS: \"~}<--\", ARGS: (#f \"~}\")\n"},
-          {"~{~a~@}", "(1)", "FORMAT: illegal modifier, POS: \"~{~a~@}<--\", ARGS: (#f \"~{~a~@}\" (1))\n"},
-          {"~{~a~2:@}", "(1)",
-           "FORMAT: illegal modifier, POS: \"~{~a~2:@}<--\", ARGS: (#f \"~{~a~2:@}\" (1))\n"},
-          {"~{~a~2}", "(1)",
-           "FORMAT: no parameters allowed in ~}, POS: \"~{~a~2}<--\", ARGS: (#f \"~{~a~2}\" (1))\n"},
-          {"~{~{~a~2}~}", "(1)",
-           "FORMAT: no parameters allowed in ~}, POS: \"~{~{~a~2}<--~}\", ARGS: (#f \"~{~{~a~2}~}\" (1))\n"},
-          {"~1,2{~a~}", "(1)",
-           "FORMAT: one positive integer parameter expected, POS: \"~1,2{<--~a~}\", ARGS: (#f \"~1,2{~a~}\" "
-           "(1))\n"},
-          {"~{~a~}", "", "FORMAT: missing argument(s), ARGS: (#f \"~{~a~}\")\n"},
-          {"~{~}", "", "FORMAT: missing argument(s), ARGS: (#f \"~{~}\")\n"},
-          {"~{~a~}", "5", "FORMAT: expected a list argument, POS: \"~{~a~}<--\", ARGS: (#f \"~{~a~}\" 5)\n"},
-          {"~{~a~}", "(1 . 2)",
-           "FORMAT: expected a list argument, POS: \"~{~a~}<--\", ARGS: (#f \"~{~a~}\" (1 . 2))\n"},
-          {"~:{~a~}", "(1)",
-           "FORMAT: expected a list of lists argument, POS: \"~:{~a~}<--\", ARGS: (#f \"~:{~a~}\" (1))\n"},
-          {"~:{~a~}", "((1) 2)",
-           "FORMAT: expected a list of lists argument, POS: \"~:{~a~}<--\", ARGS: (#f \"~:{~a~}\" ((1) "
-           "2))\n"},
-          {"~:@{~a~}", "1",
-           "FORMAT: expected list arguments, POS: \"~:@{~a~}<--\", ARGS: (#f \"~:@{~a~}\" 1)\n"},
-          {"~1,2,3,4^", "", "FORMAT: too much parameters, POS: \"~1,2,3,4^<--\", ARGS: (#f \"~1,2,3,4^\")\n"},
-          {"~,3^", "", "FORMAT: ~^ expects numeric parameters, POS: \"~,3^<--\", ARGS: (#f \"~,3^\")\n"},
-          {"~v^", "x", "FORMAT: ~^ expects numeric parameters, POS: \"~v^<--\", ARGS: (#f \"~v^\" x)\n"},
-      });
+      rt, {
+              {"~}", "", "missing ~{, POS: \"~}<--\""},
+              {"~{~a~@}", "(1)", "illegal modifier, POS: \"~{~a~@}<--\""},
+              {"~{~a~2:@}", "(1)", "illegal modifier, POS: \"~{~a~2:@}<--\""},
+              {"~{~a~2}", "(1)", "no parameters allowed in ~}, POS: \"~{~a~2}<--\""},
+              {"~{~{~a~2}~}", "(1)", "no parameters allowed in ~}, POS: \"~{~{~a~2}<--~}\""},
+              {"~1,2{~a~}", "(1)", "one positive integer parameter expected, POS: \"~1,2{<--~a~}\""},
+              {"~{~a~}", "", "missing argument(s)"},
+              {"~{~}", "", "missing argument(s)"},
+              {"~{~a~}", "5", "expected a list argument, POS: \"~{~a~}<--\""},
+              {"~{~a~}", "(1 . 2)", "expected a list argument, POS: \"~{~a~}<--\""},
+              {"~:{~a~}", "(1)", "expected a list of lists argument, POS: \"~:{~a~}<--\""},
+              {"~:{~a~}", "((1) 2)", "expected a list of lists argument, POS: \"~:{~a~}<--\""},
+              {"~:@{~a~}", "1", "expected list arguments, POS: \"~:@{~a~}<--\""},
+              {"~1,2,3,4^", "", "too much parameters, POS: \"~1,2,3,4^<--\""},
+              {"~,3^", "", "~^ expects numeric parameters, POS: \"~,3^<--\""},
+              {"~v^", "x", "~^ expects numeric parameters, POS: \"~v^<--\""},
+          });
 }
 
 TEST(Iteration, BodyFromANonStringArgumentIsAHostError) {

@@ -56,14 +56,14 @@ TEST(NumberDirectives, RenderInTheirRadix) {
 
 TEST(NumberDirectives, FormatterErrors) {
   const std::vector<Case> cases = {
-      {"~D", "\"abc\"", "FORMAT: argument not a number, ARGS: (#f \"~D\" \"abc\")\n"},
-      {"~:@X", "x", "FORMAT: argument not a number, ARGS: (#f \"~:@X\" x)\n"},
-      {"~16R", "#\\a", "FORMAT: argument not a number, ARGS: (#f \"~16R\" #\\a)\n"},
-      {"~D", "", "FORMAT: missing argument(s), ARGS: (#f \"~D\")\n"},
-      {"~F", "", "FORMAT: missing argument(s), ARGS: (#f \"~F\")\n"},
-      {"~16R", "", "FORMAT: missing argument(s), ARGS: (#f \"~16R\")\n"},
-      {"~R", "", "FORMAT: ~r not implemented, POS: \"~R<--\", ARGS: (#f \"~R\")\n"},
-      {"a~:@rb", "5", "FORMAT: ~r not implemented, POS: \"a~:@r<--b\", ARGS: (#f \"a~:@rb\" 5)\n"},
+      {"~D", "\"abc\"", "argument not a number"},
+      {"~:@X", "x", "argument not a number"},
+      {"~16R", "#\\a", "argument not a number"},
+      {"~D", "", "missing argument(s)"},
+      {"~F", "", "missing argument(s)"},
+      {"~16R", "", "missing argument(s)"},
+      {"~R", "", "~r not implemented, POS: \"~R<--\""},
+      {"a~:@rb", "5", "~r not implemented, POS: \"a~:@r<--b\""},
   };
   Runtime rt;
   expect_diagnostics(rt, cases);

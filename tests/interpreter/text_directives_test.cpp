@@ -54,23 +54,15 @@ TEST(CountDirectives, OutputCountCopiesOfTheirCharacter) {
 
 TEST(CountDirectives, RejectAnythingButOneNonNegativeInteger) {
   Runtime rt;
-  expect_diagnostics(
-      rt,
-      {
-          {"~-1%", "",
-           "FORMAT: one positive integer parameter expected, POS: \"~-1%<--\", ARGS: (#f \"~-1%\")\n"},
-          {"~1,2%", "",
-           "FORMAT: one positive integer parameter expected, POS: \"~1,2%<--\", ARGS: (#f \"~1,2%\")\n"},
-          {"~,1_", "",
-           "FORMAT: one positive integer parameter expected, POS: \"~,1_<--\", ARGS: (#f \"~,1_\")\n"},
-          {"ab~v~cd", "#f",
-           "FORMAT: one positive integer parameter expected, POS: \"ab~v~<--cd\", ARGS: (#f \"ab~v~cd\" "
-           "#f)\n"},
-          {"~vT", "\"3\"",
-           "FORMAT: one positive integer parameter expected, POS: \"~vT<--\", ARGS: (#f \"~vT\" \"3\")\n"},
-          {"~-2|", "",
-           "FORMAT: one positive integer parameter expected, POS: \"~-2|<--\", ARGS: (#f \"~-2|\")\n"},
-      });
+  expect_diagnostics(rt,
+                     {
+                         {"~-1%", "", "one positive integer parameter expected, POS: \"~-1%<--\""},
+                         {"~1,2%", "", "one positive integer parameter expected, POS: \"~1,2%<--\""},
+                         {"~,1_", "", "one positive integer parameter expected, POS: \"~,1_<--\""},
+                         {"ab~v~cd", "#f", "one positive integer parameter expected, POS: \"ab~v~<--cd\""},
+                         {"~vT", "\"3\"", "one positive integer parameter expected, POS: \"~vT<--\""},
+                         {"~-2|", "", "one positive integer parameter expected, POS: \"~-2|<--\""},
+                     });
 }
 
 TEST(CountDirectives, RefuseCountsNoStringCanHold) {
@@ -112,9 +104,7 @@ TEST(TildeNewline, JoinsLinesKeepingWhatItsModifierSays) {
                          {"a~:\n  ", "", "a  "},
                          {"a~@\n", "", "a\n"},
                      });
-  expect_diagnostics(
-      rt,
-      {{"a~\rb", "", "FORMAT: unknown control character `\r', POS: \"a~\r<--b\", ARGS: (#f \"a~\rb\")\n"}});
+  expect_diagnostics(rt, {{"a~\rb", "", "unknown control character `\r', POS: \"a~\r<--b\""}});
 }
 
 TEST(ObjectDirectives, RenderAndPadTheArgument) {
@@ -133,7 +123,7 @@ TEST(ObjectDirectives, RenderAndPadTheArgument) {
                          {"~A", "(\"x\" #\\y)", "(\"x\" #\\y)"},
                          {"~S", "sym", "sym"},
                      });
-  expect_diagnostics(rt, {{"~A~A", "1", "FORMAT: missing argument(s), ARGS: (#f \"~A~A\" 1)\n"}});
+  expect_diagnostics(rt, {{"~A~A", "1", "missing argument(s)"}});
 }
 
 TEST(ObjectDirectives, ColonAloneAddsReadproof) {
@@ -175,17 +165,13 @@ TEST(CharacterDirective, WritesTheCharacterOrItsReadSyntax) {
 
 TEST(CharacterDirective, Errors) {
   Runtime rt;
-  expect_diagnostics(
-      rt, {
-              {"~C", "\"a\"", "FORMAT: ~c expects a character, POS: \"~C<--\", ARGS: (#f \"~C\" \"a\")\n"},
-              {"x~@C", "97", "FORMAT: ~c expects a character, POS: \"x~@C<--\", ARGS: (#f \"x~@C\" 97)\n"},
-              {"~C", "", "FORMAT: missing argument(s), ARGS: (#f \"~C\")\n"},
-              {"~-1C", "",
-               "FORMAT: one positive integer parameter expected, POS: \"~-1C<--\", ARGS: (#f \"~-1C\")\n"},
-              {"~65,66C", "",
-               "FORMAT: one positive integer parameter expected, POS: \"~65,66C<--\", ARGS: (#f "
-               "\"~65,66C\")\n"},
-          });
+  expect_diagnostics(rt, {
+                             {"~C", "\"a\"", "~c expects a character, POS: \"~C<--\""},
+                             {"x~@C", "97", "~c expects a character, POS: \"x~@C<--\""},
+                             {"~C", "", "missing argument(s)"},
+                             {"~-1C", "", "one positive integer parameter expected, POS: \"~-1C<--\""},
+                             {"~65,66C", "", "one positive integer parameter expected, POS: \"~65,66C<--\""},
+                         });
   expect_host_errors(rt, {
                              {"~55296C", "", "integer->char: not a valid character code: 55296"},
                              {"~1114112C", "", "integer->char: not a valid character code: 1114112"},
@@ -222,14 +208,12 @@ TEST(PluralDirective, ChoosesTheSuffix) {
                          {"~D famil~:@P", "1", "1 family"},
                          {"~D famil~:@P", "4", "4 families"},
                      });
-  expect_diagnostics(
-      rt, {
-              {"~:P", "1", "FORMAT: missing backward argument(s), ARGS: (#f \"~:P\" 1)\n"},
-              {"~P", "x", "FORMAT: ~p expects a number argument, POS: \"~P<--\", ARGS: (#f \"~P\" x)\n"},
-              {"~A~:@P", "x",
-               "FORMAT: ~p expects a number argument, POS: \"~A~:@P<--\", ARGS: (#f \"~A~:@P\" x)\n"},
-              {"~P", "", "FORMAT: missing argument(s), ARGS: (#f \"~P\")\n"},
-          });
+  expect_diagnostics(rt, {
+                             {"~:P", "1", "missing backward argument(s)"},
+                             {"~P", "x", "~p expects a number argument, POS: \"~P<--\""},
+                             {"~A~:@P", "x", "~p expects a number argument, POS: \"~A~:@P<--\""},
+                             {"~P", "", "missing argument(s)"},
+                         });
 }
 
 // Each directive hands its text to format:out-str in the pieces a case
@@ -262,12 +246,10 @@ TEST(TextDirectives, WriteInTheirPieces) {
 
 TEST(PrettyPrintDirective, RefusesStringOutputBeforeTakingAnArgument) {
   Runtime rt;
-  expect_diagnostics(
-      rt, {
-              {"~Y", "", "FORMAT: ~y not supported with string output, POS: \"~Y<--\", ARGS: (#f \"~Y\")\n"},
-              {"a~y", "(1 2)",
-               "FORMAT: ~y not supported with string output, POS: \"a~y<--\", ARGS: (#f \"a~y\" (1 2))\n"},
-          });
+  expect_diagnostics(rt, {
+                             {"~Y", "", "~y not supported with string output, POS: \"~Y<--\""},
+                             {"a~y", "(1 2)", "~y not supported with string output, POS: \"a~y<--\""},
+                         });
 }
 
 TEST(PrettyPrintDirective, PrintsToTheCurrentOutputPortAheadOfTheBuffer) {

@@ -46,10 +46,16 @@ void expect_outputs(Runtime& rt, const std::vector<FormatCase>& cases) {
 void expect_diagnostics(Runtime& rt, const std::vector<FormatCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
+    // The diagnostic ends with the call's arguments as ~a renders them (the
+    // error path tests spell that tail out).
+    std::vector<Value> call{Value::boolean(false), make_string(c.control)};
+    for (Value& v : read_all(c.args)) call.push_back(v);
+    Value tail = rt.call("format", {Value::boolean(false), make_string("~a"), list(call)});
+    std::string expected = diagnostic_line(c.expected, string_utf8(tail));
     Outcome o = run_format(rt, c.control, c.args);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.error, "format: error in argument parsing");
-    EXPECT_EQ(o.diagnostic, c.expected);
+    EXPECT_EQ(o.diagnostic, expected);
   }
 }
 

@@ -25,8 +25,9 @@ Outcome run_format(Runtime& rt, std::string_view control, std::string_view args_
                    const Value& destination = Value::boolean(false));
 
 // One call of a table: control string, arguments as data, and the expected
-// output (in the output tables) or the exact diagnostic line (in the error
-// tables).
+// output (in the output tables) or the diagnostic's message with its
+// position (in the error tables; the support adds the "FORMAT: " prefix and
+// the ", ARGS: (...)" tail from the call's arguments).
 struct FormatCase {
   const char* control;
   const char* args;
@@ -35,7 +36,8 @@ struct FormatCase {
 
 // Each call succeeds with its expected output and writes no diagnostic.
 void expect_outputs(Runtime& rt, const std::vector<FormatCase>& cases);
-// Each call fails with the host error after writing its expected diagnostic.
+// Each call fails with the host error after writing its expected
+// diagnostic: "FORMAT: MESSAGE, ARGS: (#f CONTROL ARGS...)" and a newline.
 void expect_diagnostics(Runtime& rt, const std::vector<FormatCase>& cases);
 
 // The data of `text` as a vector: each datum read in turn.
