@@ -109,23 +109,16 @@ inline constexpr bool is_tuple_like<std::pair<A, B>> = true;
 template <typename... E>
 inline constexpr bool is_tuple_like<std::tuple<E...>> = true;
 
-// Builds a proper list front to back.
+// Builds a proper list front to back, linking each new pair to the last in
+// place.
 class ListBuilder {
  public:
-  void push(Value v) {
-    Value cell = cons(std::move(v), Value::null());
-    if (head_.is_null()) {
-      head_ = cell;
-    } else {
-      set_cdr(last_, cell);
-    }
-    last_ = std::move(cell);
-  }
-  Value take() { return std::move(head_); }
+  void push(Value v);
+  Value take() noexcept { return std::move(head_); }
 
  private:
   Value head_ = Value::null();
-  Value last_;
+  Object* last_ = nullptr;  // the last pair, owned through head_
 };
 
 // An element of a range: proxies (std::vector<bool>) are read as the value

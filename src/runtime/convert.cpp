@@ -37,6 +37,17 @@ Value character_from_unit(char32_t unit, char32_t limit, const char* who) {
   return Value::character(unit);
 }
 
+void ListBuilder::push(Value v) {
+  Value cell = make_object<Pair>(std::move(v), Value::null());
+  Object* pair = cell.object();
+  if (last_ == nullptr) {
+    head_ = std::move(cell);
+  } else {
+    static_cast<Pair*>(last_)->cdr = std::move(cell);
+  }
+  last_ = pair;
+}
+
 Value string_from_c_string(const char* utf8) {
   if (utf8 == nullptr) throw Error("const char*: null pointer passed as a string");
   return make_string(utf8);
