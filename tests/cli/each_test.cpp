@@ -26,7 +26,7 @@ TEST(CliEach, BadRecordsAreReportedByLineAndTheOthersStillRun) {
   EXPECT_EQ(r.out, "1+2\n4+5\nx+y\n");
   std::vector<std::string> err = lines_of(r.err);
   ASSERT_EQ(err.size(), 5U) << r.err;
-  EXPECT_EQ(err[0], "tildefmt: line 2: read: unterminated list");
+  EXPECT_EQ(err[0], "tildefmt: line 2: read: unterminated list at column 1");
   EXPECT_EQ(err[1], "FORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\" 6)");
   EXPECT_EQ(err[2], "tildefmt: line 4: format: error in argument parsing");
   EXPECT_EQ(err[3], "FORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\")");

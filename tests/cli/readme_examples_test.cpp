@@ -47,5 +47,17 @@ TEST(CliReadme, EveryConsoleExampleShowsWhatTheToolPrints) {
   }
 }
 
+TEST(CliCookbook, EveryRecipeShowsWhatTheToolPrints) {
+  const std::string dir = std::string(TILDEFMT_SOURCE_DIR) + "/docs/cookbook";
+  auto examples = console_examples(std::string(TILDEFMT_SOURCE_DIR) + "/docs/cookbook.md");
+  ASSERT_GE(examples.size(), 5U);
+  for (const auto& ex : examples) {
+    SCOPED_TRACE("docs/cookbook.md:" + std::to_string(ex.line) + ": " + ex.command);
+    ProcessResult r = run_shell("exec 2>&1; cd '" + dir + "' && " + ex.command);
+    EXPECT_EQ(r.out, ex.output);
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tildefmt::testing

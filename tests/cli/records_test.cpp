@@ -81,7 +81,14 @@ TEST(CliRecords, SeparatedFieldsHeaderAndSkippedLines) {
       {{"--comment=;", "--each", "~a~%"}, "; c\n1 ; trailing comment is data syntax\n", 0, "1\n", ""},
       {{"-s", "--each", "[~a]~%"}, "\n", 0, "[]\n", ""},
       {{"--each", "--skip-blank", "~a~%"}, "\n1\n", 0, "1\n", ""},
-      {{"--each", "~a~%"}, "1\n(2\n", 1, "1\n", "tildefmt: line 2: read: unterminated list\n"},
+      {{"--each", "~a~%"}, "1\n(2\n", 1, "1\n", "tildefmt: line 2: read: unterminated list at column 1\n"},
+      // A ) too many is found in the record, not reported about the wrapping.
+      {{"--each", "~a~%"},
+       "1 ) 2\n(1))\n\"\xc3\xa9\" )\n",
+       1,
+       "",
+       "tildefmt: line 1: read: unexpected ) at column 3\ntildefmt: line 2: read: unexpected ) at column 4\n"
+       "tildefmt: line 3: read: unexpected ) at column 5\n"},
   };
   run_cases(cases);
 }

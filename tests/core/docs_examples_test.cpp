@@ -38,11 +38,11 @@ std::vector<Example> examples_in(const std::string& path) {
   return out;
 }
 
-TEST(DirectiveReference, EveryExampleGivesItsDocumentedResult) {
-  auto examples = examples_in(std::string(TILDEFMT_SOURCE_DIR) + "/docs/directives.md");
+void expect_documented_results(const std::string& page) {
+  auto examples = examples_in(std::string(TILDEFMT_SOURCE_DIR) + "/" + page);
   ASSERT_FALSE(examples.empty());
   for (const auto& ex : examples) {
-    SCOPED_TRACE("docs/directives.md:" + std::to_string(ex.line) + ": " + ex.call);
+    SCOPED_TRACE(page + ":" + std::to_string(ex.line) + ": " + ex.call);
     std::vector<Value> data = read_all(ex.call);
     ASSERT_FALSE(data.empty());
     Runtime rt;
@@ -61,6 +61,14 @@ TEST(DirectiveReference, EveryExampleGivesItsDocumentedResult) {
       EXPECT_EQ(*e.format_message(), ex.expected.substr(error_prefix.size()));
     }
   }
+}
+
+TEST(DirectiveReference, EveryExampleGivesItsDocumentedResult) {
+  expect_documented_results("docs/directives.md");
+}
+
+TEST(DirectiveReference, EveryDifferenceFromCommonLispIsAsDocumented) {
+  expect_documented_results("docs/differences-from-common-lisp.md");
 }
 
 }  // namespace
