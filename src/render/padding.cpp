@@ -113,32 +113,27 @@ PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Val
                      const Value& minpad, const Value& padchar) {
   const std::int64_t w = saturated_integer(width, "format:pad-str", "width");
   const bool fits = w >= 0 && length <= static_cast<std::uint64_t>(w);
-  PadPlan plan;
-  plan.left = pad_left;
   if (truncate && !fits) {
     if (w < 1) throw Error("substring: cannot cut a text to a width of " + std::to_string(w));
-    plan.cut = true;
-    plan.keep = static_cast<std::size_t>(w - 1);
-    return plan;
+    return decide_padding(false, length, true, pad_left, static_cast<std::size_t>(w), 0, U' ');
   }
   // Checked before anything is allocated: the result is `width`
   // characters when the text fits, and the text plus `minpad` otherwise.
+  std::size_t count = 0;
   if (fits) {
     if (static_cast<std::uint64_t>(w) > limits::k_max_string_length) too_long("width " + write_string(width));
-    plan.count = static_cast<std::size_t>(static_cast<std::uint64_t>(w) - length);
   } else {
     std::int64_t pad = saturated_integer(minpad, "format:pad-str", "minpad");
     if (pad < 0) throw Error("make-string: negative length: " + write_string(minpad));
-    auto count = static_cast<std::uint64_t>(pad);
+    count = static_cast<std::size_t>(pad);
     if (count > limits::k_max_string_length - std::min<std::size_t>(length, limits::k_max_string_length)) {
       too_long("a text of " + std::to_string(length) + " characters with minpad " + write_string(minpad));
     }
-    plan.count = static_cast<std::size_t>(count);
   }
   if (!padchar.is_char())
     throw Error("format:pad-str: pad character is not a character: " + write_string(padchar));
-  plan.padchar = padchar.char_value();
-  return plan;
+  return decide_padding(fits, length, truncate, pad_left, fits ? static_cast<std::size_t>(w) : 0, count,
+                        padchar.char_value());
 }
 
 void write_padded(String& out, const String& text, const PadPlan& plan) {
@@ -177,16 +172,7 @@ std::optional<SettledPadding> SettledPadding::settle(const PadRequest& request, 
 std::optional<PadPlan> SettledPadding::plan(std::size_t length) const {
   const bool fits = length <= width;
   if (!fits && length > limits::k_max_string_length - minpad) return std::nullopt;
-  PadPlan p;
-  p.left = pad_left;
-  p.padchar = padchar;
-  if (truncate && !fits) {
-    p.cut = true;
-    p.keep = width - 1;
-  } else {
-    p.count = fits ? width - length : minpad;
-  }
-  return p;
+  return decide_padding(fits, length, truncate, pad_left, width, minpad, padchar);
 }
 
 Value pad_str(const Value& str, const Value& truncate, const Value& pad_left, const Value& width,

@@ -27,6 +27,24 @@ struct PadPlan {
 };
 PadPlan plan_padding(std::size_t length, bool truncate, bool pad_left, const Value& width,
                      const Value& minpad, const Value& padchar);
+// The one padding decision, on numbers already checked: a text that does
+// not fit is cut to `width` - 1 characters and a mark when truncating (then
+// `width` >= 1), and otherwise gets `minpad` pad characters; a text that
+// fits is padded to `width`. Both plan_padding and SettledPadding decide
+// through it.
+inline PadPlan decide_padding(bool fits, std::size_t length, bool truncate, bool pad_left, std::size_t width,
+                              std::size_t minpad, char32_t padchar) noexcept {
+  PadPlan plan;
+  plan.left = pad_left;
+  plan.padchar = padchar;
+  if (truncate && !fits) {
+    plan.cut = true;
+    plan.keep = width - 1;
+  } else {
+    plan.count = fits ? width - length : minpad;
+  }
+  return plan;
+}
 void write_padded(detail::String& out, const detail::String& text, const PadPlan& plan);
 // The length of a text of `length` characters fitted as `plan` says.
 inline std::size_t padded_length(std::size_t length, const PadPlan& plan) noexcept {
