@@ -11,7 +11,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
-harnesses=(read format round_trip call)
+harnesses=(read format round_trip call csv)
 
 # libFuzzer's runtime ships apart from clang itself.
 if [ -x "$root/scripts/deps.sh" ]; then
