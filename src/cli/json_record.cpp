@@ -89,7 +89,15 @@ class ValueBuilder final : public nlohmann::json_sax<Json> {
 // error while parsing value - invalid literal; last read: 'tru '" becomes
 // "json: syntax error while parsing value - invalid literal; last read:
 // 'tru ' at column 4".
-std::string json_message(const std::string& what) {
+std::string json_message(std::string what) {
+  // The library's own tag ("[json.exception.parse_error.101] ") names its
+  // exception class, nothing a user acts on.
+  if (what.starts_with("[json.exception.")) {
+    const std::size_t close = what.find("] ");
+    if (close != std::string::npos) what.erase(0, close + 2);
+  }
+  if (what.starts_with("parse error at line 1, "))
+    what.erase(0, std::string_view("parse error at line 1, ").size());
   static constexpr std::string_view k_at = "column ";
   std::size_t at = what.find(k_at);
   std::size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);

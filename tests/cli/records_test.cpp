@@ -121,6 +121,7 @@ TEST(CliRecords, JsonValuesMapToSchemeData) {
        "tildefmt: line 2: json: syntax error while parsing value - unexpected '{'; expected end of input at "
        "column "
        "4\n"},
+      {{"--json", "~s~%"}, "[1e999]\n", 1, "", "tildefmt: line 1: json: number overflow parsing '1e999'\n"},
   };
   run_cases(cases);
 }
