@@ -114,23 +114,40 @@ constexpr bool k_memory_figures_meaningful = true;
 
 TEST(CliEach, MemoryDoesNotGrowWithTheNumberOfRecords) {
   if (!k_memory_figures_meaningful) GTEST_SKIP() << "peak memory is not meaningful under sanitizers";
-  // The input goes to a file first, so the test's own memory is the same
-  // for both runs when the tool is started.
-  auto run_lines = [](std::size_t n) {
-    std::string path = temp_path("records");
-    {
-      std::ofstream f(path, std::ios::binary);
-      for (std::size_t i = 0; i < n; ++i) f << i << " \"some text\" (a list)\n";
-    }
-    ProcessResult r = run_cli_on_file({"--each", "~a ~a ~s~%"}, path);
-    std::remove(path.c_str());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<std::ptrdiff_t>(n));
-    return r.peak_rss_kib;
+  struct Kind {
+    std::vector<std::string> words;
+    std::string (*record)(std::size_t);
   };
-  long small = run_lines(1000);
-  long large = run_lines(200000);
-  EXPECT_LT(large, small + 4096) << "peak KiB: " << small << " for 1000 records, " << large << " for 200000";
+  const Kind kinds[] = {
+      {{"--each", "~a ~a ~s~%"},
+       [](std::size_t i) { return std::to_string(i) + " \"some text\" (a list)\n"; }},
+      {{"--csv", "~a ~a ~a~%"},
+       [](std::size_t i) { return std::to_string(i) + ",\"some, \"\"text\"\"\",1.5\n"; }},
+      {{"--tsv", "~a ~a ~a~%"}, [](std::size_t i) { return std::to_string(i) + "\tsome text\t1.5\n"; }},
+      {{"--json", "~a ~a ~s~%"},
+       [](std::size_t i) { return "[" + std::to_string(i) + ", \"some text\", {\"k\": [1, null]}]\n"; }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.words[0]);
+    // The input goes to a file first, so the test's own memory is the same
+    // for both runs when the tool is started.
+    auto run_lines = [&](std::size_t n) {
+      std::string path = temp_path("records");
+      {
+        std::ofstream f(path, std::ios::binary);
+        for (std::size_t i = 0; i < n; ++i) f << kind.record(i);
+      }
+      ProcessResult r = run_cli_on_file(kind.words, path);
+      std::remove(path.c_str());
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<std::ptrdiff_t>(n));
+      return r.peak_rss_kib;
+    };
+    long small = run_lines(1000);
+    long large = run_lines(200000);
+    EXPECT_LT(large, small + 4096) << "peak KiB: " << small << " for 1000 records, " << large
+                                   << " for 200000";
+  }
 }
 
 }  // namespace
