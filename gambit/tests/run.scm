@@ -7,13 +7,17 @@
 (define passed 0)
 (define failed 0)
 
+(define verbose (getenv "TILDEFMT_TEST_VERBOSE" #f))
+
 (define (check name got expected)
+  (if verbose (begin (display name) (newline) (force-output)))
   (if (equal? got expected)
       (set! passed (+ passed 1))
       (begin
         (set! failed (+ failed 1))
         (display "FAIL ") (display name) (display ": got ") (write got)
-        (display ", expected ") (write expected) (newline))))
+        (display ", expected ") (write expected) (newline)
+        (force-output))))
 
 ;; What the thunk raises: the error message and its irritants, or the value.
 (define (outcome thunk)
