@@ -689,4 +689,3 @@ int32_t tf_out_error_format_message(tf_bridge* b) {
 }
 
 }  // extern "C"
-extern "C" int tf_debug_depth(tf_bridge* b) { return b->m.apply_depth * 1000 + b->m.run_depth; }

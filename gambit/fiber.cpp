@@ -1,5 +1,6 @@
 #include "fiber.hpp"
 
+#include <signal.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -35,6 +36,10 @@ void Fiber::start(std::function<void()> body) {
   own_.uc_stack.ss_sp = stack_;
   own_.uc_stack.ss_size = k_stack_size;
   own_.uc_link = nullptr;
+  // Gambit's interrupt handlers expect to run on Gambit's own stack: while
+  // C++ runs here every signal waits, and is delivered when control is
+  // back on the caller's stack (swapcontext restores each side's mask).
+  sigfillset(&own_.uc_sigmask);
   auto bits = reinterpret_cast<std::uintptr_t>(this);
   makecontext(&own_, reinterpret_cast<void (*)()>(&Fiber::entry), 2, static_cast<unsigned int>(bits >> 32),
               static_cast<unsigned int>(bits & 0xffffffffU));

@@ -4,7 +4,7 @@
 ;;; values between Gambit and C++, and drives the calls that reach Scheme
 ;;; procedures (see docs/gambit.md for the design).
 
-(declare (extended-bindings) (not safe))
+(declare (extended-bindings))
 
 (c-declare #<<END_OF_C
 #include <stdlib.h>
@@ -243,9 +243,6 @@ END_OF_C
 (define tf-cancel (c-lambda (tf-bridge int64) void "tf_cancel"))
 (define tf-request-serial (c-lambda (tf-bridge) int64 "tf_request_serial"))
 (define tf-end-calls (c-lambda (tf-bridge) size_t "tf_end_calls"))
-(c-declare "int tf_debug_depth(tf_bridge*);")
-(define (tf-debug) (tf-debug-depth (vector-ref (tf-state) 0)))
-(define tf-debug-depth (c-lambda (tf-bridge) int "tf_debug_depth"))
 (define tf-out-result (c-lambda (tf-bridge) int32 "tf_out_result"))
 (define tf-out-request-procedure (c-lambda (tf-bridge) int32 "tf_out_request_procedure"))
 (define tf-out-request-args (c-lambda (tf-bridge) int32 "tf_out_request_args"))
@@ -340,6 +337,16 @@ END_OF_C
 (define tf-states (make-table weak-keys: #t test: eq?))
 (define tf-last (cons #f #f))
 (define tf-unpushed (list 'unpushed))
+;; What a bridge (of any thread) last wrote into each per-call global. A
+;; per-call global that still holds it was not assigned by the program, so a
+;; call of another thread that wrote it is not mistaken for an assignment.
+(define tf-call-written (make-vector tf-global-count tf-unpushed))
+
+(define-macro (tf-write-call-global! st g name v)
+  `(let ((value ,v))
+     (set! ,name value)
+     (vector-set! (vector-ref ,st 3) ,g value)
+     (vector-set! tf-call-written ,g value)))
 
 (define (tf-make-state)
   (let ((b (tf-new)))
@@ -380,8 +387,12 @@ END_OF_C
        ,@(let loop ((names names) (i 0))
            (if (null? names)
                '()
-               (cons `(let ((v ,(car names)))
-                        (if (not (eq? v (vector-ref pushed ,i))) (tf-push! ,st ,i v)))
+               (cons (if (and (>= i 10) (<= i 15))
+                         `(let ((v ,(car names)))
+                            (if (not (or (eq? v (vector-ref pushed ,i)) (eq? v (vector-ref tf-call-written ,i))))
+                                (tf-push! ,st ,i v)))
+                         `(let ((v ,(car names)))
+                            (if (not (eq? v (vector-ref pushed ,i))) (tf-push! ,st ,i v))))
                      (loop (cdr names) (+ i 1))))))))
 
 ;;; From C++ back to Gambit.
@@ -437,7 +448,7 @@ END_OF_C
 
 ;; The per-call globals that C++ changed, into the Gambit globals.
 (define (tf-export-call-globals! st)
-  (let* ((b (vector-ref st 0)) (mask (tf-changed-call-globals b)) (pushed (vector-ref st 3)))
+  (let* ((b (vector-ref st 0)) (mask (tf-changed-call-globals b)))
     (if (not (= mask 0))
         (let loop ((g 10))
           (if (<= g 13)
@@ -445,11 +456,10 @@ END_OF_C
                 (if (odd? (arithmetic-shift mask (- g)))
                     (let ((v (tf-export st (tf-out-global b g))))
                       (case g
-                        ((10) (set! format:destination v))
-                        ((11) (set! format:output-buffer v))
-                        ((12) (set! format:flush-output v))
-                        (else (set! format:case-conversion v)))
-                      (vector-set! pushed g v)
+                        ((10) (tf-write-call-global! st 10 format:destination v))
+                        ((11) (tf-write-call-global! st 11 format:output-buffer v))
+                        ((12) (tf-write-call-global! st 12 format:flush-output v))
+                        (else (tf-write-call-global! st 13 format:case-conversion v)))
                       (tf-call-global-exported b g)))
                 (loop (+ g 1))))))))
 
@@ -502,13 +512,11 @@ END_OF_C
 (define (tf-after-call! st g args result)
   (if (= g (tf-builtin-index format:format))
       (begin
-        (set! format:args args)
-        (vector-set! (vector-ref st 3) (tf-builtin-index format:args) args)
+        (tf-write-call-global! st 15 format:args args)
         (if (and (pair? args) (eq? (car args) #f) (string? result))
-            (let ((b (vector-ref st 0)))
-              (set! format:output-buffer result)
-              (vector-set! (vector-ref st 3) (tf-builtin-index format:output-buffer) result)
-              (tf-call-global-exported b (tf-builtin-index format:output-buffer))))))
+            (begin
+              (tf-write-call-global! st 11 format:output-buffer result)
+              (tf-call-global-exported (vector-ref st 0) 11)))))
   (tf-export-call-globals! st)
   (tf-flush-pending! st)
   (tf-end-calls! st)
@@ -541,11 +549,9 @@ END_OF_C
                 (error "format: a continuation re-entered a format call that was left")))
           (lambda ()
             (if (= g (tf-builtin-index format:format))
-                (let ((pushed (vector-ref st 3)))
-                  (set! format:error-continuation k)
-                  (vector-set! pushed (tf-builtin-index format:error-continuation) k)
-                  (set! format:args args)
-                  (vector-set! pushed (tf-builtin-index format:args) args)))
+                (begin
+                  (tf-write-call-global! st 14 format:error-continuation k)
+                  (tf-write-call-global! st 15 format:args args)))
             (set! state 'running)
             (let* ((code (tf-run-fiber b g)))
               (set! job (arithmetic-shift code -3))

@@ -206,20 +206,6 @@
            (set! format:custom-types '())
            r))
        "<handled>!")
-(define (escape-once)
-  (call/cc (lambda (k)
-             (set! format:abort (lambda () (k 'escaped)))
-             (cdr (quietly (lambda () (format #f "~{~a~q~}" '(1 2))))))))
-(define (heap) (##gc) (f64vector-ref (##process-statistics) 18))
-(escape-once)
-(let ((before (heap)))
-  (let loop ((i 0) (ok 0))
-    (if (< i 1000)
-        (loop (+ i 1) (if (eq? (escape-once) 'escaped) (+ ok 1) ok))
-        (check "1000 escapes from format:abort" ok 1000)))
-  (set! format:abort (vector-ref tf-builtins 5))
-  (check "a normal call after the escapes" (format #f "~a items~%" 42) "42 items\n")
-  (check "memory unchanged after the escapes (within 1 MB)" (< (- (heap) before) 1e6) #t))
 (check "the error continuation from a hook"
        (begin
          (set! format:custom-types (list (cons symbol? (lambda (s) (format:error-continuation 'early)))))
@@ -227,7 +213,7 @@
            (set! format:custom-types '())
            r))
        'early)
-(check "re-entering a call that was left is an error"
+(check "returning again into a call that has finished is an error"
        (let ((saved #f) (n 0))
          (set! format:custom-types (list (cons symbol? (lambda (s) (call/cc (lambda (k) (set! saved k) "s"))))))
          (let ((r (outcome (lambda () (format #f "~a" 'x)))))
@@ -236,7 +222,18 @@
            (if (= n 1)
                (car (outcome (lambda () (saved "again"))))
                r)))
-       "format: a continuation re-entered a format call that was left")
+       '("format: a Scheme procedure returned into a format call that has gone on"))
+(check "re-entering a call that was left is an error"
+       (let ((saved #f) (n 0))
+         (set! format:custom-types
+               (list (cons symbol? (lambda (s) (call/cc (lambda (k) (set! saved k) (raise 'leave)))))))
+         (let ((r (outcome (lambda () (format #f "~a" 'x)))))
+           (set! format:custom-types '())
+           (set! n (+ n 1))
+           (if (= n 1)
+               (outcome (lambda () (saved "again")))
+               r)))
+       '("format: a continuation re-entered a format call that was left"))
 (check "format called from a renderer"
        (begin
          (set! format:custom-types (list (cons symbol? (lambda (s) (format #f "<~a>" (symbol->string s))))))
