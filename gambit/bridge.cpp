@@ -129,6 +129,8 @@ struct tf_bridge {
   std::array<bool, tildefmt::k_global_count> hook_in_global{};
   int hooks = 0;
   std::vector<Value> call_args;
+  std::vector<Value> direct_args;  // reused by every direct run
+  Value control_cache;
   Value result;
   std::string error;
   std::optional<std::string> format_message;
@@ -351,6 +353,24 @@ int32_t tf_in_symbol(tf_bridge* b, const uint32_t* chars, size_t n) {
   return b->add(tildefmt::symbol(name), false);
 }
 
+int32_t tf_in_control_string(tf_bridge* b, const uint32_t* chars, size_t n) {
+  const Value& cached = b->control_cache;
+  if (cached.is_string()) {
+    const auto& s = *detail::as<detail::String>(cached);
+    bool same = s.size() == n;
+    if (same && !s.is_wide) {
+      const auto* p = reinterpret_cast<const unsigned char*>(s.narrow.data());
+      for (size_t i = 0; i < n && same; ++i) same = p[i] == chars[i];
+    } else if (same) {
+      for (size_t i = 0; i < n && same; ++i) same = s.wide[i] == chars[i];
+    }
+    if (same) return b->add(cached, false);
+  }
+  int32_t id = tf_in_string(b, chars, n);
+  b->control_cache = b->value(id);
+  return id;
+}
+
 int32_t tf_in_flonum(tf_bridge* b, double d) { return b->add(tildefmt::real(d), false); }
 
 int32_t tf_in_bignum(tf_bridge* b, const uint64_t* digits, size_t n) {
@@ -443,24 +463,56 @@ int tf_any_hook(const tf_bridge* b) { return b->hooks > 0 ? 1 : 0; }
 
 void tf_call_arg(tf_bridge* b, int32_t id) {
   Value& v = b->value(id);
-  // The arguments themselves keep their identity in every call, so a
-  // procedure that hands one back (obj->string of a string) gives the very
-  // Gambit object.
-  if (v.is_heap()) b->remember(v.object(), id);
+  // In a call that may reach Scheme procedures the arguments keep their
+  // identity through the way back; a direct call only needs to know whether
+  // its result is one of them (tf_direct_outcome).
+  if (b->records && v.is_heap()) b->remember(v.object(), id);
   b->call_args.push_back(v);
 }
 
 void tf_drop_call_args(tf_bridge* b) { b->call_args.clear(); }
 
 int tf_run_direct(tf_bridge* b, int global) {
-  std::vector<Value> args = std::move(b->call_args);
+  b->direct_args.swap(b->call_args);
   b->call_args.clear();
   Value procedure = b->builtin(global);
   CallState outer;
   if (!b->jobs.empty() && global == static_cast<int>(Global::format_format)) outer.save(b->m);
-  int status = guarded(*b, [&] { return b->m.apply(procedure, args); });
+  int status = guarded(*b, [&] { return b->m.apply(procedure, b->direct_args); });
   outer.restore(b->m);
   return status;
+}
+
+int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false) {
+  int64_t code = TF_OUT_OTHER;
+  const Value& r = b->result;
+  bool found = false;
+  if (r.is_heap()) {
+    for (std::size_t i = 0; i < b->direct_args.size(); ++i) {
+      if (tildefmt::eq(r, b->direct_args[i])) {
+        code = TF_OUT_ARGUMENT | static_cast<int64_t>(i << 8);
+        found = true;
+        break;
+      }
+    }
+    if (!found && r.is_string() && b->back.find(r.object()) == b->back.end()) {
+      code = TF_OUT_FRESH_STRING | static_cast<int64_t>(detail::as<detail::String>(r)->size() << 8);
+    }
+  }
+  b->out.clear();
+  b->out.push_back(r);
+  // The result of a call to #f is the output buffer; the Scheme side puts
+  // the new string in format:output-buffer itself.
+  auto buffer = static_cast<std::size_t>(Global::output_buffer);
+  if (destination_is_false != 0 && tildefmt::eq(r, b->m.global(Global::output_buffer))) b->exported[buffer] = r;
+  if (!b->pending.empty()) code |= 16;
+  if (tf_changed_call_globals(b) != 0) code |= 32;
+  for (auto& v : b->direct_args) v = Value();
+  b->direct_args.clear();
+  // Pending writes name their ports through the call zone: the Scheme side
+  // ends the zone after writing them.
+  if (b->pending.empty() && b->jobs.empty()) b->forget_from(TF_ZONE_CALL, 0);
+  return code;
 }
 
 int tf_bridge::run_job(Job& job) {

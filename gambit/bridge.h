@@ -31,6 +31,9 @@ enum { TF_FALSE = 0, TF_TRUE, TF_NULL, TF_EOF, TF_VOID };
 int32_t tf_in_constant(tf_bridge* b, int which);
 int32_t tf_in_string(tf_bridge* b, const uint32_t* chars, size_t n);
 int32_t tf_in_symbol(tf_bridge* b, const uint32_t* chars, size_t n);
+/* A control string: the same C++ string as the last time this text came,
+   so its compiled plan is found again. */
+int32_t tf_in_control_string(tf_bridge* b, const uint32_t* chars, size_t n);
 int32_t tf_in_flonum(tf_bridge* b, double d);
 /* Two's complement, least significant 64-bit digit first. */
 int32_t tf_in_bignum(tf_bridge* b, const uint64_t* digits, size_t n);
@@ -58,6 +61,13 @@ enum { TF_DONE = 0, TF_REQUEST = 1, TF_FAILED = 2, TF_LEFT = 3, TF_STALE = 4 };
 /* Applies the built-in of `global` to the call arguments given since the
    last call, on this stack (no Scheme procedure may be reached). */
 int tf_run_direct(tf_bridge* b, int global);
+/* What a direct run that succeeded left, in one word: bits 0-3 the kind of
+   result (TF_OUT_FRESH_STRING: a new string, length in bits 8 and up;
+   TF_OUT_ARGUMENT: call argument number bits 8 and up; TF_OUT_OTHER), bit 4
+   port writes are pending, bit 5 per-call globals changed. The call zone is
+   ended. */
+enum { TF_OUT_FRESH_STRING = 0, TF_OUT_ARGUMENT = 1, TF_OUT_OTHER = 2 };
+int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false);
 /* The same on a fiber; TF_REQUEST when a Scheme procedure is to be called. */
 int tf_run_fiber(tf_bridge* b, int global, uint64_t* job);
 int tf_resume(tf_bridge* b, uint64_t job, uint64_t serial, int32_t result);

@@ -42,8 +42,12 @@ static const uint32_t* tf_string_chars(___SCMOBJ s, size_t n) {
 static ___SCMOBJ* tf_spine = 0;
 static size_t tf_spine_size = 0;
 
+/* Whether the import kept an object in the call zone's roots. */
+static int tf_kept = 0;
+
 static int32_t tf_keep(tf_bridge* b, int32_t id, ___SCMOBJ x, ___SCMOBJ roots) {
   long index = id >= 0 ? (long)id : -(long)id - 1;
+  if (id < 0) tf_kept = 1;
   if (index < ___INT(___VECTORLENGTH(roots))) {
     ___VECTORSET(roots, ___FIX(index), x)
   } else {
@@ -83,7 +87,7 @@ static int32_t tf_walk_list(tf_bridge* b, ___SCMOBJ x, ___SCMOBJ roots, ___SCMOB
     ___SCMOBJ pair = tf_spine[base + i];
     int32_t car = tf_walk(b, ___CAR(pair), roots, builtins, port_type, depth + 1, 0);
     id = tf_in_pair(b, car, id);
-    if (keep || (top && i == 0)) tf_keep(b, id, pair, roots);
+    if (keep || (top == 1 && i == 0)) tf_keep(b, id, pair, roots);
   }
   tf_spine_top = base;
   return id;
@@ -93,7 +97,7 @@ static int32_t tf_walk(tf_bridge* b, ___SCMOBJ x, ___SCMOBJ roots, ___SCMOBJ bui
                        ___SCMOBJ port_type, int depth, int top) {
   ___SCMOBJ ___temp;
   int32_t id;
-  int keep = top || tf_records_identity(b);
+  int keep = top == 1 || tf_records_identity(b);
   if (depth > TF_MAX_DEPTH) { tf_import_failed(b, TF_IMPORT_TOO_DEEP, 0); return tf_in_constant(b, TF_FALSE); }
   if (___FIXNUMP(x)) return tf_in_fixnum(b, (int64_t)___INT(x));
   if (___CHARP(x)) return tf_in_char(b, (uint32_t)___INT(x));
@@ -178,9 +182,19 @@ static int64_t tf_import_value(tf_bridge* b, ___SCMOBJ v, ___SCMOBJ roots, ___SC
 /* Imports the arguments of a call; 0, or the failure. */
 static int tf_import_args(tf_bridge* b, ___SCMOBJ args, ___SCMOBJ roots, ___SCMOBJ builtins, ___SCMOBJ port_type) {
   int status;
+  int position = 0;
+  tf_kept = 0;
   tf_begin_import(b, TF_ZONE_CALL);
   while (___PAIRP(args)) {
-    int32_t id = tf_walk(b, ___CAR(args), roots, builtins, port_type, 0, 1);
+    ___SCMOBJ x = ___CAR(args);
+    int32_t id;
+    ___SCMOBJ ___temp;
+    if (position++ == 1 && ___STRINGP(x) && !tf_records_identity(b)) {
+      size_t n = (size_t)___INT(___STRINGLENGTH(x));
+      id = tf_in_control_string(b, tf_string_chars(x, n), n);
+    } else {
+      id = tf_walk(b, x, roots, builtins, port_type, 0, !tf_records_identity(b) ? 2 : 1);
+    }
     if (tf_end_import(b, TF_ZONE_CALL) != TF_IMPORT_OK) break;
     tf_call_arg(b, id);
     args = ___CDR(args);
@@ -208,17 +222,17 @@ static void tf_fill_string(tf_bridge* b, int32_t h, ___SCMOBJ s) {
 #endif
 }
 
-/* The direct call: arguments in, the built-in applied. A result string not
-   seen before comes back as its length + 16, to be filled by
-   tf_fill_string; other outcomes are small codes. */
+/* The direct call: arguments in, the built-in applied, the outcome of
+   tf_direct_outcome (>= 0); -1 when the call must run on a fiber, -2 when it
+   failed, -(10 + import failure) when an argument could not be imported. */
 static int64_t tf_call_direct(tf_bridge* b, int g, ___SCMOBJ args, ___SCMOBJ roots, ___SCMOBJ builtins, ___SCMOBJ port_type) {
-  int status = tf_import_args(b, args, roots, builtins, port_type);
-  if (status != TF_IMPORT_OK) return -status;
+  int status;
+  if (tf_any_hook(b)) return -1;
+  status = tf_import_args(b, args, roots, builtins, port_type);
+  if (status != TF_IMPORT_OK) return -10 - status;
   status = tf_run_direct(b, g);
-  if (status != TF_DONE) return status;
-  tf_out_result(b);
-  if (tf_out_kind(b, 0) == TF_K_STRING) return tf_out_integer(b, 0) + 16;
-  return TF_DONE;
+  if (status != TF_DONE) { tf_end_calls(b); return -2; }
+  return tf_direct_outcome(b, ___PAIRP(args) && ___CAR(args) == ___FAL) | (tf_kept ? 64 : 0);
 }
 END_OF_C
 )
@@ -474,6 +488,7 @@ END_OF_C
          (message (tf-export st (tf-out-error-message b))))
     (tf-flush-pending! st)
     (tf-end-calls! st)
+    (tf-clear-call-roots! st)
     ;; A handler that returns makes the call return #f, as the formatter's
     ;; escape does.
     (if (tf-error-has-format-message b)
@@ -491,23 +506,41 @@ END_OF_C
 (define (tf-run g args)
   (let ((st (tf-state)))
     (tf-sync-globals! st)
-    (if (tf-any-hook (vector-ref st 0))
-        (tf-run-job st g args)
-        (tf-run-direct st g args))))
+    (tf-run-direct st g args)))
 
+;; A call that reaches no Scheme procedure runs at once, on this stack.
 (define (tf-run-direct st g args)
   (let* ((b (vector-ref st 0))
          (code (tf-call-direct b g args (vector-ref st 2) tf-builtins tf-port-type)))
-    (cond ((>= code 16)
-           (let ((s (make-string (- code 16))))
-             (tf-fill-string! b 0 s)
-             (tf-after-call! st g args s)))
-          ((= code 0) (tf-after-call! st g args (tf-export-result st)))
-          ((= code -3)
-           (tf-grow-roots st 2 (tf-roots-needed b))
-           (tf-run-direct st g args))
-          ((< code 0) (tf-end-calls! st) (tf-import-failed (- code)))
-          (else (tf-fail st)))))
+    (if (fx>= code 0)
+        (let* ((kind (fxand code 15))
+               (result (cond ((fx= kind 0)
+                              (let ((s (make-string (fxarithmetic-shift-right code 8))))
+                                (tf-fill-string! b 0 s)
+                                s))
+                             ((fx= kind 1) (list-ref args (fxarithmetic-shift-right code 8)))
+                             (else (tf-export st 0)))))
+          (if (fx= g 19)
+              (begin
+                (tf-write-call-global! st 15 format:args args)
+                (if (and (string? result) (pair? args) (eq? (car args) #f))
+                    (tf-write-call-global! st 11 format:output-buffer result))))
+          (if (fx> (fxand code 32) 0) (tf-export-call-globals! st))
+          (if (fx> (fxand code 16) 0) (begin (tf-flush-pending! st) (tf-end-calls (vector-ref st 0))))
+          (if (fx> (fxand code 64) 0) (tf-clear-call-roots! st))
+          result)
+        (cond ((fx= code -1) (tf-run-job st g args))
+              ((fx= code -2) (tf-fail st))
+              ((fx= code -13)
+               (tf-grow-roots st 2 (tf-roots-needed b))
+               (tf-run-direct st g args))
+              (else (tf-end-calls! st) (tf-import-failed (fx- -10 code)))))))
+
+;; Drops the Gambit objects a direct call kept (procedures and other objects
+;; among its arguments).
+(define (tf-clear-call-roots! st)
+  (let ((roots (vector-ref st 2)))
+    (subvector-fill! roots 0 (vector-length roots) #f)))
 
 (define (tf-after-call! st g args result)
   (if (= g (tf-builtin-index format:format))
