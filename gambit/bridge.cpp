@@ -143,6 +143,9 @@ struct tf_bridge {
   };
   std::vector<Pending> pending;
   std::array<Value, tildefmt::k_global_count> exported{};
+  // The output buffer last exported, by identity only: holding it would keep
+  // the Module from reusing its string for the next call.
+  std::uintptr_t exported_buffer = 0;
 
   std::vector<std::unique_ptr<Job>> jobs;
   std::vector<std::unique_ptr<tildefmt::gambit::Fiber>> spare_fibers;
@@ -452,7 +455,11 @@ size_t tf_roots_needed(const tf_bridge* b) { return b->roots_needed; }
 void tf_set_global(tf_bridge* b, int global, int32_t id) {
   auto g = static_cast<std::size_t>(global);
   b->m.set_global(static_cast<Global>(global), b->value(id));
-  b->exported[g] = b->m.global(static_cast<Global>(global));
+  if (global == static_cast<int>(Global::output_buffer)) {
+    b->exported_buffer = b->m.global(Global::output_buffer).bits();
+  } else {
+    b->exported[g] = b->m.global(static_cast<Global>(global));
+  }
   if (b->hook_in_global[g] != b->import_saw_procedure) {
     b->hooks += b->import_saw_procedure ? 1 : -1;
     b->hook_in_global[g] = b->import_saw_procedure;
@@ -495,7 +502,9 @@ int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false) {
         break;
       }
     }
-    if (!found && r.is_string() && b->back.find(r.object()) == b->back.end()) {
+    // The output buffer is never an imported object; anything else may be.
+    if (!found && r.is_string() &&
+        (tildefmt::eq(r, b->m.global(Global::output_buffer)) || b->back.find(r.object()) == b->back.end())) {
       code = TF_OUT_FRESH_STRING | static_cast<int64_t>(detail::as<detail::String>(r)->size() << 8);
     }
   }
@@ -503,8 +512,7 @@ int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false) {
   b->out.push_back(r);
   // The result of a call to #f is the output buffer; the Scheme side puts
   // the new string in format:output-buffer itself.
-  auto buffer = static_cast<std::size_t>(Global::output_buffer);
-  if (destination_is_false != 0 && tildefmt::eq(r, b->m.global(Global::output_buffer))) b->exported[buffer] = r;
+  if (destination_is_false != 0 && tildefmt::eq(r, b->m.global(Global::output_buffer))) b->exported_buffer = r.bits();
   if (!b->pending.empty()) code |= 16;
   if (tf_changed_call_globals(b) != 0) code |= 32;
   for (auto& v : b->direct_args) v = Value();
@@ -668,6 +676,11 @@ double tf_out_flonum(tf_bridge* b, int32_t h) {
   return detail::as<detail::Flonum>(b->out[static_cast<size_t>(h)])->d;
 }
 
+void tf_release_result(tf_bridge* b) {
+  b->out.clear();
+  b->result = Value();
+}
+
 void tf_out_chars(tf_bridge* b, int32_t h, uint32_t* out) {
   const Value& v = b->out[static_cast<size_t>(h)];
   if (v.is_string()) {
@@ -699,10 +712,12 @@ int32_t tf_out_child(tf_bridge* b, int32_t h, size_t i) {
 
 uint64_t tf_changed_call_globals(tf_bridge* b) {
   uint64_t mask = 0;
-  for (Global g :
-       {Global::destination, Global::output_buffer, Global::flush_output, Global::case_conversion}) {
+  for (Global g : {Global::destination, Global::flush_output, Global::case_conversion}) {
     auto i = static_cast<std::size_t>(g);
     if (!tildefmt::eq(b->exported[i], b->m.global(g))) mask |= uint64_t{1} << i;
+  }
+  if (b->m.global(Global::output_buffer).bits() != b->exported_buffer) {
+    mask |= uint64_t{1} << static_cast<std::size_t>(Global::output_buffer);
   }
   return mask;
 }
@@ -710,7 +725,11 @@ uint64_t tf_changed_call_globals(tf_bridge* b) {
 void tf_call_global_exported(tf_bridge* b, int global) {
   auto g = static_cast<std::size_t>(global);
   const Value& v = b->m.global(static_cast<Global>(global));
-  b->exported[g] = v;
+  if (global == static_cast<int>(Global::output_buffer)) {
+    b->exported_buffer = v.bits();
+  } else {
+    b->exported[g] = v;
+  }
   // The Gambit global now holds what C++ holds: a Scheme procedure only if
   // C++ holds one of the bridge's.
   bool hook = v.is_procedure() && detail::as<detail::Procedure>(v)->form == detail::Procedure::Form::native;

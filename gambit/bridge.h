@@ -109,6 +109,8 @@ int64_t tf_out_integer(tf_bridge* b, int32_t h);
 double tf_out_flonum(tf_bridge* b, int32_t h);
 /* A string's (or symbol's) characters into a buffer of its length. */
 void tf_out_chars(tf_bridge* b, int32_t h, uint32_t* out);
+/* Lets go of the last result once the Scheme side has its copy. */
+void tf_release_result(tf_bridge* b);
 int32_t tf_out_child(tf_bridge* b, int32_t h, size_t i);
 
 /* Which per-call globals changed since they were last exported: bit g. */

@@ -4,7 +4,9 @@
 ;;; values between Gambit and C++, and drives the calls that reach Scheme
 ;;; procedures (see docs/gambit.md for the design).
 
-(declare (extended-bindings))
+(declare (standard-bindings) (extended-bindings) (not safe)
+         ;; Loading rebinds these four: calls to them must go through the globals.
+         (not standard-bindings string-upcase string-downcase))
 
 (c-declare #<<END_OF_C
 #include <stdlib.h>
@@ -266,6 +268,8 @@ END_OF_C
 (define tf-out-flonum (c-lambda (tf-bridge int32) double "tf_out_flonum"))
 (define tf-out-child (c-lambda (tf-bridge int32 size_t) int32 "tf_out_child"))
 (define tf-fill-string! (c-lambda (tf-bridge int32 scheme-object) void "tf_fill_string"))
+(define tf-fill-result!
+  (c-lambda (tf-bridge scheme-object) void "tf_fill_string(___arg1, 0, ___arg2); tf_release_result(___arg1);"))
 (define tf-changed-call-globals (c-lambda (tf-bridge) unsigned-int64 "tf_changed_call_globals"))
 (define tf-call-global-exported (c-lambda (tf-bridge int) void "tf_call_global_exported"))
 (define tf-pending-count (c-lambda (tf-bridge) size_t "tf_pending_count"))
@@ -516,7 +520,7 @@ END_OF_C
         (let* ((kind (fxand code 15))
                (result (cond ((fx= kind 0)
                               (let ((s (make-string (fxarithmetic-shift-right code 8))))
-                                (tf-fill-string! b 0 s)
+                                (tf-fill-result! b s)
                                 s))
                              ((fx= kind 1) (list-ref args (fxarithmetic-shift-right code 8)))
                              (else (tf-export st 0)))))
