@@ -512,7 +512,8 @@ int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false) {
   b->out.push_back(r);
   // The result of a call to #f is the output buffer; the Scheme side puts
   // the new string in format:output-buffer itself.
-  if (destination_is_false != 0 && tildefmt::eq(r, b->m.global(Global::output_buffer))) b->exported_buffer = r.bits();
+  if (destination_is_false != 0 && tildefmt::eq(r, b->m.global(Global::output_buffer)))
+    b->exported_buffer = r.bits();
   if (!b->pending.empty()) code |= 16;
   if (tf_changed_call_globals(b) != 0) code |= 32;
   for (auto& v : b->direct_args) v = Value();
