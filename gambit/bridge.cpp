@@ -110,7 +110,7 @@ struct Job {
 
 struct tf_bridge {
   tildefmt::Runtime runtime;
-  tildefmt::Module& m = runtime.module();
+  tildefmt::Module& m = tildefmt::detail::RuntimeAccess::module(runtime);
 
   // The two zones of imported values, by id, and the way back from a C++
   // object to the id of the Gambit object it was made from.

@@ -23,7 +23,8 @@ class Module;
 class Runtime;
 
 namespace detail {
-// The Module behind a Runtime, for the library's own tests and harnesses.
+// The Module behind a Runtime, for the library's own tests and harnesses
+// and the Gambit module's bridge.
 struct RuntimeAccess {
   static Module& module(Runtime& rt) noexcept;
 };
