@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,7 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/limits.hpp"
 #include "core/module.hpp"
+#include "expand.hpp"
 #include "runtime/object.hpp"
 #include "runtime/utf8.hpp"
 #include "tildefmt/tildefmt.hpp"
@@ -45,6 +48,68 @@ FailureHandler failure_handler = abort_with_report;
 std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
+
+// The big-input harnesses expand their input (expand.hpp) and run the
+// ordinary bodies on the result without skipping inputs that ask for much
+// work: the limits must then end every call within the time the work bound
+// allows, and reading must take time linear in the text, otherwise the input
+// is a finding. Times are the thread's CPU time, so a busy machine does not
+// make findings.
+bool big_inputs = false;
+
+// How far an input may expand while fuzzing: long enough for quadratic work
+// to show, short enough for the fuzzer to run many inputs.
+constexpr std::size_t k_fuzzing_expansion_limit = std::size_t{2} << 20;
+std::size_t expansion_limit = k_fuzzing_expansion_limit;
+
+// A `format` call that runs into the work bound takes about a second in an
+// optimised build (limits.hpp); the sanitizers and the coverage counters of
+// the fuzzing build make the same work up to ten times slower. A call that
+// takes longer than this did more work than the bound allows.
+constexpr double k_call_seconds = 10.0;
+
+// Reading, writing and printing a datum: a fixed allowance and a time per
+// byte of text. The fuzzing build reads and prints 2 MB of the slowest shapes
+// tried (a million quotes, long lists and vectors, a label referenced half a
+// million times) at under 1.1 microseconds a byte, so only work that grows
+// faster than the text exceeds five.
+constexpr double k_text_seconds = 0.5;
+constexpr double k_text_seconds_per_byte = 5e-6;
+
+// What a finding of the big-input harnesses shows of the expanded input.
+std::string input_summary;
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Measures one step of a big-input harness, from its construction, against
+// the time the step may take.
+class Budget {
+ public:
+  explicit Budget(const char* what) : what_(what), start_(cpu_seconds()) {}
+
+  void check(double allowed) const {
+    if (!big_inputs) return;
+    double spent = cpu_seconds() - start_;
+    if (spent > allowed)
+      fail(what_, std::to_string(spent) + " s of CPU time, allowed " + std::to_string(allowed) + " s\n" +
+                      input_summary);
+  }
+
+  // For work on `bytes` of text (read, written or printed).
+  void check_text(std::size_t bytes) const {
+    check(k_text_seconds + k_text_seconds_per_byte * static_cast<double>(bytes));
+  }
+
+ private:
+  const char* what_;
+  double start_;
+};
+
+constexpr const char* k_slow_call = "a call took longer than the work bound allows";
 
 // Every pair and vector reachable from `roots`, each once.
 std::vector<Value> containers(const std::vector<Value>& roots) {
@@ -184,6 +249,11 @@ bool work_is_bounded(const std::u32string& control, const std::vector<Value>& ar
   return work <= k_max_work;
 }
 
+std::size_t code_points(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // The lines of a text, without their newlines.
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -249,12 +319,14 @@ CallResult call_format(Runtime& rt, Destination where, const Value& control, con
 
   CallResult r;
   Value result;
+  Budget budget(k_slow_call);
   try {
     result = rt.call("format", call);
     r.ok = true;
   } catch (const Error& e) {
     r.error = e.what();
   }
+  budget.check(k_call_seconds);
   std::string& diagnostic = r.diagnostic = get_output_string(errors);
   bool to_port = where == Destination::current_output || where == Destination::port;
   if (!r.ok) {
@@ -272,6 +344,8 @@ CallResult call_format(Runtime& rt, Destination where, const Value& control, con
   } else {
     if (!result.is_string()) fail("a string destination did not return a string", write_string(result));
     r.text = string_utf8(result);
+    if (code_points(r.text) > limits::k_max_string_length)
+      fail("a call returned more than the longest string", std::to_string(r.text.size()) + " bytes");
     if (where == Destination::string) {
       if (r.text.rfind(k_prefix, 0) != 0) fail("the destination string does not start the result", r.text);
       r.text.erase(0, k_prefix.size());
@@ -296,11 +370,13 @@ void check_returning_abort(Runtime& rt, const Value& control, const std::vector<
   call.insert(call.end(), args.begin(), args.end());
   Value result;
   bool threw = false;
+  Budget budget(k_slow_call);
   try {
     result = rt.call("format", call);
   } catch (const Error&) {
     threw = true;
   }
+  budget.check(k_call_seconds);
   std::string diagnostic = get_output_string(errors);
   if (diagnostic != expected.diagnostic)
     fail("the diagnostic changed with a returning format:abort",
@@ -323,24 +399,40 @@ void set_failure_handler(FailureHandler handler) { failure_handler = handler ? h
 int fuzz_read(const std::uint8_t* data, std::size_t size) {
   std::vector<Value> roots;
   CycleBreaker breaker(roots);
+  Budget reading("reading took more than linear time");
   try {
     roots.push_back(read(as_text(data, size)));
   } catch (const Error&) {
+    reading.check_text(size);
     return 0;
   }
-  // The printers walk what the reader built; they must manage any datum.
-  display_string(roots.front());
-  pretty_string(roots.front());
+  reading.check_text(size);
+  // The printers walk what the reader built; they must manage any datum, in
+  // time linear in the datum and what they print.
+  for (auto printer : {display_string, pretty_string}) {
+    Budget printing("printing took more than linear time");
+    std::string text = printer(roots.front());
+    printing.check_text(size + text.size());
+  }
   return 0;
 }
 
-int fuzz_format(const std::uint8_t* data, std::size_t size) {
-  std::string_view input = as_text(data, size);
+namespace {
+
+// The first line of an input of the format harness and the rest.
+std::pair<std::string_view, std::string_view> split_control(std::string_view input) {
   std::size_t end = std::min(input.find('\n'), input.size());
-  std::u32string control_text = decode(input.substr(0, end));
-  std::vector<Value> args = read_arguments(input.substr(std::min(end + 1, input.size())));
+  return {input.substr(0, end), input.substr(std::min(end + 1, input.size()))};
+}
+
+int format_input(std::string_view control_bytes, std::string_view argument_lines) {
+  std::size_t size = control_bytes.size() + argument_lines.size();
+  Budget reading("reading the arguments took more than linear time");
+  std::u32string control_text = decode(control_bytes);
+  std::vector<Value> args = read_arguments(argument_lines);
   CycleBreaker breaker(args);
-  if (!work_is_bounded(control_text, args)) return 0;
+  reading.check_text(size);
+  if (!big_inputs && !work_is_bounded(control_text, args)) return 0;
 
   Value control = string_of(control_text);
   // `~Y` writes straight to the current output port, so its text may differ
@@ -348,13 +440,21 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
   // come from the arguments, as an iteration body or an indirect control
   // string, so any y among them counts too.
   bool writes_current_output = control_text.find_first_of(U"yY") != std::u32string::npos;
+  Budget writing("writing the arguments took more than linear time");
+  std::size_t written = 0;
   for (const Value& a : args) {
     if (writes_current_output) break;
-    writes_current_output = write_string(a).find_first_of("yY") != std::string::npos;
+    std::string text = write_string(a);
+    written += text.size();
+    writes_current_output = text.find_first_of("yY") != std::string::npos;
   }
+  writing.check_text(size + written);
   Runtime rt;
   CallResult first;
   for (Destination where : k_destinations) {
+    // Big inputs may each take up to the work bound, so they go to the
+    // string result and a port only: the second call is a repeated one.
+    if (big_inputs && where != Destination::none && where != Destination::port) continue;
     CallResult r = call_format(rt, where, control, args, writes_current_output);
     if (where == Destination::none) {
       first = r;
@@ -363,13 +463,16 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
                                         (r.ok ? "ok: " : "failed: ") + r.text);
     }
   }
-  check_returning_abort(rt, control, args, first);
+  if (!big_inputs) check_returning_abort(rt, control, args, first);
 
   // A control text runs from its compiled form once it has one; that form
   // must do exactly what the scan alone does.
-  // The state a call leaves behind must not differ either.
+  // The state a call leaves behind must not differ either. The first call
+  // above was the scan alone, so for big inputs only the compiled form runs
+  // again.
   std::string state[2];
   for (bool compiled : {false, true}) {
+    if (big_inputs && !compiled) continue;
     Runtime other(compiled ? InterpreterMode::eager : InterpreterMode::reference);
     CallResult r = call_format(other, Destination::none, control, args, writes_current_output);
     if (r.ok != first.ok || r.text != first.text || r.diagnostic != first.diagnostic ||
@@ -380,8 +483,15 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
                               write_string(other.get("format:output-buffer")) + " / " +
                               write_string(other.get("format:case-conversion"));
   }
-  if (state[0] != state[1]) fail("the compiled form leaves another state", state[0] + "\nversus " + state[1]);
+  if (!big_inputs && state[0] != state[1]) fail("the compiled form leaves another state", state[0] + "\nversus " + state[1]);
   return 0;
+}
+
+}  // namespace
+
+int fuzz_format(const std::uint8_t* data, std::size_t size) {
+  auto [control, argument_lines] = split_control(as_text(data, size));
+  return format_input(control, argument_lines);
 }
 
 int fuzz_call(const std::uint8_t* data, std::size_t size) {
@@ -418,16 +528,18 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   std::vector<Value> before = containers(roots);
   roots.insert(roots.end(), before.begin(), before.end());
   CycleBreaker breaker(roots);
-  if (!work_is_bounded(U"", given, true)) return 0;
+  if (!big_inputs && !work_is_bounded(U"", given, true)) return 0;
 
   Value errors = open_output_string();
   rt.set_current_error_port(errors);
   rt.set_current_output_port(open_output_string());
   std::span<const Value> args(roots.data(), arg_count);
+  Budget budget(k_slow_call);
   try {
     rt.call(name, args);
   } catch (const Error&) {
   }
+  budget.check(k_call_seconds);
   // Whatever the call did, the module must still serve an ordinary call,
   // unless the input rebound its globals on purpose.
   if (!assigned.empty()) return 0;
@@ -445,11 +557,15 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
 int fuzz_round_trip(const std::uint8_t* data, std::size_t size) {
   std::vector<Value> roots;
   CycleBreaker breaker(roots);
+  Budget reading("reading took more than linear time");
   try {
     roots.push_back(read(as_text(data, size)));
   } catch (const Error&) {
+    reading.check_text(size);
     return 0;
   }
+  reading.check_text(size);
+  Budget round_trip("writing and reading back took more than linear time");
   std::string text = write_string(roots.front());
   try {
     roots.push_back(read(text));
@@ -460,7 +576,55 @@ int fuzz_round_trip(const std::uint8_t* data, std::size_t size) {
     fail("datum read back differs", text + "\nversus " + write_string(roots[1]));
   std::string again = write_string(roots[1]);
   if (again != text) fail("writing the datum read back gives other text", text + "\nversus " + again);
+  round_trip.check_text(size + 2 * text.size());
   return 0;
 }
+
+std::size_t set_expansion_limit(std::size_t bytes) {
+  std::size_t before = expansion_limit;
+  expansion_limit = bytes;
+  return before;
+}
+
+namespace {
+
+// Marks the step of the big-input harnesses for the whole of one input.
+class BigInput {
+ public:
+  BigInput(std::string_view raw, std::size_t expanded) {
+    input_summary = std::to_string(expanded) + " bytes expanded from: " +
+                    std::string(raw.substr(0, std::min<std::size_t>(raw.size(), 400)));
+    big_inputs = true;
+  }
+  ~BigInput() { big_inputs = false; }
+  BigInput(const BigInput&) = delete;
+  BigInput& operator=(const BigInput&) = delete;
+};
+
+// Runs `body` on the expansion of the input in big-input mode.
+int with_big_input(int (*body)(const std::uint8_t*, std::size_t), const std::uint8_t* data, std::size_t size) {
+  std::optional<std::string> text = expand(as_text(data, size), expansion_limit);
+  if (!text) return 0;
+  BigInput mode(as_text(data, size), text->size());
+  return body(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+}
+
+}  // namespace
+
+int fuzz_big_read(const std::uint8_t* data, std::size_t size) { return with_big_input(fuzz_read, data, size); }
+
+int fuzz_big_format(const std::uint8_t* data, std::size_t size) {
+  // The control string is the first line before expansion, so a `¶` in it
+  // can stand for a newline of the control string (a tilde-newline).
+  auto [raw_control, raw_arguments] = split_control(as_text(data, size));
+  std::optional<std::string> control = expand(raw_control, expansion_limit);
+  if (!control) return 0;
+  std::optional<std::string> arguments = expand(raw_arguments, expansion_limit - control->size());
+  if (!arguments) return 0;
+  BigInput mode(as_text(data, size), control->size() + arguments->size());
+  return format_input(*control, *arguments);
+}
+
+int fuzz_big_call(const std::uint8_t* data, std::size_t size) { return with_big_input(fuzz_call, data, size); }
 
 }  // namespace tildefmt::fuzz

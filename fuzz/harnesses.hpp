@@ -39,4 +39,25 @@ int fuzz_call(const std::uint8_t* data, std::size_t size);
 /// data are equal.
 int fuzz_round_trip(const std::uint8_t* data, std::size_t size);
 
+/// The big-input harnesses: the input's repetitions are expanded (expand.hpp)
+/// and the harness of the same name runs on the result, without skipping
+/// inputs that ask for much work. Beyond its own checks, a `format` or
+/// procedure call that takes longer than the work bound allows, and reading
+/// or printing that takes more than linear time, is a broken invariant.
+///
+///   tildefmt::fuzz::fuzz_big_read(bytes, size);  // bytes: "«100000:(»«100000:)»"
+int fuzz_big_read(const std::uint8_t* data, std::size_t size);
+int fuzz_big_format(const std::uint8_t* data, std::size_t size);
+int fuzz_big_call(const std::uint8_t* data, std::size_t size);
+
+/// Sets how many bytes an input of a big-input harness may expand to (2 MiB
+/// while fuzzing; a longer expansion is skipped) and returns the previous
+/// limit. Replaying saved inputs allows more, for regressions that need a
+/// longer text than the fuzzer explores.
+std::size_t set_expansion_limit(std::size_t bytes);
+
+/// The expansion limit for replaying saved inputs: room for a number of 10^8
+/// digits.
+inline constexpr std::size_t k_replay_expansion_limit = std::size_t{1} << 28;
+
 }  // namespace tildefmt::fuzz

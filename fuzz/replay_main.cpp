@@ -23,6 +23,9 @@ Harness harness_named(std::string_view name) {
   if (name == "format") return tildefmt::fuzz::fuzz_format;
   if (name == "round_trip") return tildefmt::fuzz::fuzz_round_trip;
   if (name == "call") return tildefmt::fuzz::fuzz_call;
+  if (name == "big_read") return tildefmt::fuzz::fuzz_big_read;
+  if (name == "big_format") return tildefmt::fuzz::fuzz_big_format;
+  if (name == "big_call") return tildefmt::fuzz::fuzz_big_call;
   return nullptr;
 }
 
@@ -46,9 +49,11 @@ std::vector<std::filesystem::path> inputs(int argc, char** argv) {
 int main(int argc, char** argv) {
   Harness harness = argc > 2 ? harness_named(argv[1]) : nullptr;
   if (harness == nullptr) {
-    std::fprintf(stderr, "usage: fuzz_replay read|format|round_trip|call FILE_OR_DIR...\n");
+    std::fprintf(stderr, "usage: fuzz_replay read|format|round_trip|call|big_read|big_format|big_call FILE_OR_DIR...\n");
     return 2;
   }
+  // Saved inputs may stand for longer texts than the fuzzer explores.
+  tildefmt::fuzz::set_expansion_limit(tildefmt::fuzz::k_replay_expansion_limit);
   std::size_t count = 0;
   for (const auto& file : inputs(argc, argv)) {
     std::ifstream in(file, std::ios::binary);

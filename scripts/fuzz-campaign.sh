@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# A long fuzzing campaign: runs each harness until it has executed a given
+# number of inputs, split into jobs of equal size that share one corpus per
+# harness and run at most CORES at a time. Prints the executions of each
+# harness at the end; findings are left in WORK/<harness>/artifacts/.
+#
+#   scripts/fuzz-campaign.sh                      # every harness, 10^7 runs each, 4 cores
+#   CORES=6 RUNS=20000000 scripts/fuzz-campaign.sh format call
+#   BIN=/tmp/fuzzers WORK=/tmp/campaign scripts/fuzz-campaign.sh read
+#
+# BIN is where the fuzzers are (default: build/fuzz/fuzz, built here first
+# unless BIN is given); copy them elsewhere to rebuild while a campaign runs.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-10000000}
+cores=${CORES:-4}
+work=${WORK:-$root/build/fuzz/campaign}
+harnesses=("$@")
+# The slowest first, so the fast ones fill the gaps at the end.
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(big_format format big_read call read round_trip)
+
+if [ -z "${BIN:-}" ]; then
+  cd "$root"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  BIN=$root/build/fuzz/fuzz
+fi
+
+# The slower harnesses are cut into more jobs so the cores stay busy.
+jobs_for() {
+  case $1 in
+    read | round_trip) echo 2 ;;
+    call) echo 6 ;;
+    *) echo 20 ;;
+  esac
+}
+
+dict_for() {
+  case $1 in
+    format | big_format) echo "$root/fuzz/format.dict" ;;
+    call) echo "$root/fuzz/call.dict" ;;
+    *) echo "$root/fuzz/read.dict" ;;
+  esac
+}
+
+# Options of the big-input harnesses: long inputs and the memory a call may
+# take within the limits.
+options_for() {
+  case $1 in
+    big_*) echo "-max_len=2097152 -len_control=0 -timeout=60 -rss_limit_mb=6144 -malloc_limit_mb=4096" ;;
+    *) echo "-timeout=10 -rss_limit_mb=4096" ;;
+  esac
+}
+
+jobs_file=$(mktemp)
+trap 'rm -f "$jobs_file"' EXIT
+for h in "${harnesses[@]}"; do
+  mkdir -p "$work/$h/corpus" "$work/$h/artifacts" "$work/$h/logs"
+  seeds=${h#big_}
+  cp -n "$root/fuzz/corpus/$seeds/"* "$work/$h/corpus/" 2>/dev/null || true
+  cp -n "$root/fuzz/corpus/regressions/"* "$work/$h/corpus/" 2>/dev/null || true
+  n=$(jobs_for "$h")
+  for ((i = 0; i < n; ++i)); do
+    echo "$h $i $(((runs + n - 1) / n))" >>"$jobs_file"
+  done
+done
+
+run_job() {
+  local h=$1 i=$2 per=$3
+  # shellcheck disable=SC2046
+  "$BIN/fuzz_$h" -runs="$per" $(options_for "$h") -dict="$(dict_for "$h")" -print_final_stats=1 \
+    -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" >"$work/$h/logs/$i.log" 2>&1 || true
+}
+export -f run_job options_for dict_for
+export BIN work root
+xargs -P "$cores" -L 1 bash -c 'run_job "$@"' _ <"$jobs_file"
+
+for h in "${harnesses[@]}"; do
+  total=0
+  for log in "$work/$h/logs/"*.log; do
+    n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+    total=$((total + n))
+  done
+  findings=$(find "$work/$h/artifacts" -type f | wc -l)
+  echo "fuzz_$h: $total executions, $findings findings"
+done
