@@ -54,7 +54,7 @@ class Parser {
   bool at(std::string_view token) const { return in_.substr(pos_).starts_with(token); }
 
   static void add_text(std::vector<Node>& out, std::string_view text) {
-    if (out.empty() || out.back().kind != Node::Kind::text) out.push_back({});
+    if (out.empty() || out.back().kind != Node::Kind::text) out.emplace_back();
     out.back().text += text;
   }
 
@@ -75,7 +75,7 @@ class Parser {
       }
       if (inside && at(k_index)) {
         pos_ += k_index.size();
-        out.push_back({.kind = Node::Kind::index});
+        out.emplace_back().kind = Node::Kind::index;
         continue;
       }
       add_text(out, in_.substr(pos_, 1));
@@ -88,7 +88,8 @@ class Parser {
   std::optional<Node> repeat(int depth) {
     std::size_t start = pos_;
     pos_ += k_open.size();
-    Node r{.kind = Node::Kind::repeat};
+    Node r;
+    r.kind = Node::Kind::repeat;
     if (pos_ < in_.size() && in_[pos_] == '-') {
       r.down = true;
       ++pos_;

@@ -25,8 +25,10 @@ struct NamedHarness {
   Harness body;
 };
 
-constexpr NamedHarness k_harnesses[] = {
-    {"read", fuzz_read}, {"format", fuzz_format}, {"round_trip", fuzz_round_trip}, {"call", fuzz_call}};
+constexpr NamedHarness k_harnesses[] = {{"read", fuzz_read},         {"format", fuzz_format},
+                                        {"round_trip", fuzz_round_trip}, {"call", fuzz_call},
+                                        {"big_read", fuzz_big_read},     {"big_format", fuzz_big_format},
+                                        {"big_call", fuzz_big_call}};
 
 const fs::path k_corpus = fs::path(TILDEFMT_SOURCE_DIR) / "fuzz" / "corpus";
 
@@ -64,6 +66,7 @@ TEST(ReplayCorpus, EveryFileKeepsEveryHarnessInvariant) {
   std::vector<fs::path> files = files_in(k_corpus);
   ASSERT_FALSE(files.empty());
   set_failure_handler(throw_failure);
+  std::size_t limit = set_expansion_limit(k_replay_expansion_limit);
   for (const fs::path& file : files) {
     std::string bytes = contents(file);
     for (const auto& h : k_harnesses) {
@@ -74,7 +77,38 @@ TEST(ReplayCorpus, EveryFileKeepsEveryHarnessInvariant) {
       }
     }
   }
+  set_expansion_limit(limit);
   set_failure_handler(nullptr);
+}
+
+TEST(ReplayCorpus, BigInputsExpandTheirRepetitions) {
+  struct Case {
+    const char* input;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"«3:ab»", "ababab"},
+      {"«0:ab»c", "c"},
+      {"«3:¤,»", "0,1,2,"},
+      {"«-3:¤»", "210"},
+      {"«2:x«2:¤»¤»", "x010x011"},
+      {"«3:#¤=(»«-3: #¤#»«3:)»", "#0=(#1=(#2=( #2# #1# #0#)))"},
+      {"~{¶~}", "~{\n~}"},
+      // Anything that is not a well-formed repetition stays as it is.
+      {"«3ab» «:a» «x:a» «3:ab ¤", "«3ab» «:a» «x:a» «3:ab ¤"},
+      {"«1234567890:a»", "«1234567890:a»"},
+      {"«1:«1:«1:«1:«1:«1:«1:«1:«1:x»»»»»»»»»", "«1:x»"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::optional<std::string> text = expand(c.input, 1 << 20);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, c.text);
+  }
+  EXPECT_EQ(expand("«1000:x»", 1000), std::string(1000, 'x'));
+  EXPECT_EQ(expand("«1000:x»", 999), std::nullopt);
+  EXPECT_EQ(expand("«999999999:«999999999:xy»»", 1 << 20), std::nullopt);
+  EXPECT_EQ(expand("«999999:¤»", 1 << 10), std::nullopt);
 }
 
 TEST(ReplayCorpus, ArgumentsAreOneDatumPerLine) {
