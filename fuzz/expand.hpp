@@ -27,9 +27,9 @@ namespace tildefmt::fuzz {
 
 namespace expansion {
 
-inline constexpr std::string_view k_open = "\xC2\xAB";   // «
-inline constexpr std::string_view k_close = "\xC2\xBB";  // »
-inline constexpr std::string_view k_index = "\xC2\xA4";  // ¤
+inline constexpr std::string_view k_open = "\xC2\xAB";     // «
+inline constexpr std::string_view k_close = "\xC2\xBB";    // »
+inline constexpr std::string_view k_index = "\xC2\xA4";    // ¤
 inline constexpr std::string_view k_newline = "\xC2\xB6";  // ¶
 // Repetitions nest at most this deep; a deeper `«` is text. Eight levels
 // already describe more text than any limit lets through.
@@ -131,7 +131,8 @@ class Writer {
           if (!append(n.text)) return false;
           break;
         case Node::Kind::index:
-          if (!append(indices_.empty() ? std::string(k_index) : std::to_string(indices_.back()))) return false;
+          if (!append(indices_.empty() ? std::string(k_index) : std::to_string(indices_.back())))
+            return false;
           break;
         case Node::Kind::repeat:
           if (!repeat(n)) return false;

@@ -28,8 +28,11 @@ using detail::ObjectKind;
 // times characters per pass. Iteration counts, column widths and repeat
 // counts are the user's to choose, and a 40-byte control string can
 // legitimately ask for 10^12 characters; such inputs are skipped so the
-// fuzzer reports real hangs instead of honest big requests.
-constexpr double k_max_work = 1e7;
+// fuzzer reports real hangs instead of honest big requests (the big-input
+// harnesses take them). At 10^7, two nested iterations of 100 passes over
+// 725 characters under a case conversion passed, and their seven calls took
+// over 10 s in the fuzzing build.
+constexpr double k_max_work = 5e6;
 // Passes of an iteration without a count.
 constexpr double k_default_passes = 100;
 
@@ -250,8 +253,8 @@ bool work_is_bounded(const std::u32string& control, const std::vector<Value>& ar
 }
 
 std::size_t code_points(std::string_view utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(
+      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The lines of a text, without their newlines.
@@ -483,7 +486,8 @@ int format_input(std::string_view control_bytes, std::string_view argument_lines
                               write_string(other.get("format:output-buffer")) + " / " +
                               write_string(other.get("format:case-conversion"));
   }
-  if (!big_inputs && state[0] != state[1]) fail("the compiled form leaves another state", state[0] + "\nversus " + state[1]);
+  if (!big_inputs && state[0] != state[1])
+    fail("the compiled form leaves another state", state[0] + "\nversus " + state[1]);
   return 0;
 }
 
@@ -602,7 +606,8 @@ class BigInput {
 };
 
 // Runs `body` on the expansion of the input in big-input mode.
-int with_big_input(int (*body)(const std::uint8_t*, std::size_t), const std::uint8_t* data, std::size_t size) {
+int with_big_input(int (*body)(const std::uint8_t*, std::size_t), const std::uint8_t* data,
+                   std::size_t size) {
   std::optional<std::string> text = expand(as_text(data, size), expansion_limit);
   if (!text) return 0;
   BigInput mode(as_text(data, size), text->size());
@@ -611,7 +616,9 @@ int with_big_input(int (*body)(const std::uint8_t*, std::size_t), const std::uin
 
 }  // namespace
 
-int fuzz_big_read(const std::uint8_t* data, std::size_t size) { return with_big_input(fuzz_read, data, size); }
+int fuzz_big_read(const std::uint8_t* data, std::size_t size) {
+  return with_big_input(fuzz_read, data, size);
+}
 
 int fuzz_big_format(const std::uint8_t* data, std::size_t size) {
   // The control string is the first line before expansion, so a `¶` in it
@@ -625,6 +632,8 @@ int fuzz_big_format(const std::uint8_t* data, std::size_t size) {
   return format_input(*control, *arguments);
 }
 
-int fuzz_big_call(const std::uint8_t* data, std::size_t size) { return with_big_input(fuzz_call, data, size); }
+int fuzz_big_call(const std::uint8_t* data, std::size_t size) {
+  return with_big_input(fuzz_call, data, size);
+}
 
 }  // namespace tildefmt::fuzz

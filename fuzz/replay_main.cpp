@@ -49,7 +49,9 @@ std::vector<std::filesystem::path> inputs(int argc, char** argv) {
 int main(int argc, char** argv) {
   Harness harness = argc > 2 ? harness_named(argv[1]) : nullptr;
   if (harness == nullptr) {
-    std::fprintf(stderr, "usage: fuzz_replay read|format|round_trip|call|big_read|big_format|big_call FILE_OR_DIR...\n");
+    std::fprintf(
+        stderr,
+        "usage: fuzz_replay read|format|round_trip|call|big_read|big_format|big_call FILE_OR_DIR...\n");
     return 2;
   }
   // Saved inputs may stand for longer texts than the fuzzer explores.

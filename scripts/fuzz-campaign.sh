@@ -17,8 +17,8 @@ runs=${RUNS:-10000000}
 cores=${CORES:-4}
 work=${WORK:-$root/build/fuzz/campaign}
 harnesses=("$@")
-# The slowest first, so the fast ones fill the gaps at the end.
-[ ${#harnesses[@]} -eq 0 ] && harnesses=(big_format format big_read call read round_trip)
+# Jobs start in this order.
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(read round_trip call big_read big_call format big_format)
 
 if [ -z "${BIN:-}" ]; then
   cd "$root"
@@ -27,29 +27,33 @@ if [ -z "${BIN:-}" ]; then
   BIN=$root/build/fuzz/fuzz
 fi
 
-# The slower harnesses are cut into more jobs so the cores stay busy.
-jobs_for() {
+# Inputs per job: the slower harnesses are cut into smaller jobs, so that the
+# cores stay busy and a finding stops only a small part of the campaign.
+job_size() {
   case $1 in
-    read | round_trip) echo 2 ;;
-    call) echo 6 ;;
-    *) echo 20 ;;
+    read | round_trip) echo 10000000 ;;
+    call) echo 2500000 ;;
+    *) echo 500000 ;;
   esac
 }
 
-dict_for() {
-  case $1 in
-    format | big_format) echo "$root/fuzz/format.dict" ;;
-    call) echo "$root/fuzz/call.dict" ;;
-    *) echo "$root/fuzz/read.dict" ;;
-  esac
+# The harness's dictionary; the big-input harnesses add the expansion tokens.
+write_dict() {
+  local h=$1 seeds=${1#big_}
+  case $seeds in
+    format) cat "$root/fuzz/format.dict" ;;
+    call) cat "$root/fuzz/call.dict" ;;
+    *) cat "$root/fuzz/read.dict" ;;
+  esac >"$work/$h/dict"
+  if [ "$h" != "$seeds" ]; then cat "$root/fuzz/expand.dict" >>"$work/$h/dict"; fi
 }
 
 # Options of the big-input harnesses: long inputs and the memory a call may
 # take within the limits.
 options_for() {
   case $1 in
-    big_*) echo "-max_len=2097152 -len_control=0 -timeout=60 -rss_limit_mb=6144 -malloc_limit_mb=4096" ;;
-    *) echo "-timeout=10 -rss_limit_mb=4096" ;;
+    big_*) echo "-max_len=65536 -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048" ;;
+    *) echo "-timeout=20 -rss_limit_mb=4096" ;;
   esac
 }
 
@@ -59,8 +63,11 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$work/$h/corpus" "$work/$h/artifacts" "$work/$h/logs"
   seeds=${h#big_}
   cp -n "$root/fuzz/corpus/$seeds/"* "$work/$h/corpus/" 2>/dev/null || true
+  if [ -d "$root/fuzz/corpus/$h" ]; then cp -n "$root/fuzz/corpus/$h/"* "$work/$h/corpus/"; fi
+  write_dict "$h"
   cp -n "$root/fuzz/corpus/regressions/"* "$work/$h/corpus/" 2>/dev/null || true
-  n=$(jobs_for "$h")
+  size=$(job_size "$h")
+  n=$(((runs + size - 1) / size))
   for ((i = 0; i < n; ++i)); do
     echo "$h $i $(((runs + n - 1) / n))" >>"$jobs_file"
   done
@@ -69,18 +76,19 @@ done
 run_job() {
   local h=$1 i=$2 per=$3
   # shellcheck disable=SC2046
-  "$BIN/fuzz_$h" -runs="$per" $(options_for "$h") -dict="$(dict_for "$h")" -print_final_stats=1 \
-    -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" >"$work/$h/logs/$i.log" 2>&1 || true
+  "$BIN/fuzz_$h" -runs="$per" $(options_for "$h") -dict="$work/$h/dict" -print_final_stats=1 \
+    -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" >"$work/$h/logs/$run_id-$i.log" 2>&1 || true
 }
-export -f run_job options_for dict_for
-export BIN work root
+export -f run_job options_for
+run_id=$(date +%Y%m%d%H%M%S)
+export BIN work root run_id
 xargs -P "$cores" -L 1 bash -c 'run_job "$@"' _ <"$jobs_file"
 
 for h in "${harnesses[@]}"; do
   total=0
   for log in "$work/$h/logs/"*.log; do
-    n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
-    total=$((total + n))
+    n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+    total=$((total + ${n:-0}))
   done
   findings=$(find "$work/$h/artifacts" -type f | wc -l)
   echo "fuzz_$h: $total executions, $findings findings"

@@ -25,10 +25,10 @@ struct NamedHarness {
   Harness body;
 };
 
-constexpr NamedHarness k_harnesses[] = {{"read", fuzz_read},         {"format", fuzz_format},
-                                        {"round_trip", fuzz_round_trip}, {"call", fuzz_call},
-                                        {"big_read", fuzz_big_read},     {"big_format", fuzz_big_format},
-                                        {"big_call", fuzz_big_call}};
+constexpr NamedHarness k_harnesses[] = {
+    {"read", fuzz_read},        {"format", fuzz_format},     {"round_trip", fuzz_round_trip},
+    {"call", fuzz_call},        {"big_read", fuzz_big_read}, {"big_format", fuzz_big_format},
+    {"big_call", fuzz_big_call}};
 
 const fs::path k_corpus = fs::path(TILDEFMT_SOURCE_DIR) / "fuzz" / "corpus";
 
@@ -46,7 +46,8 @@ std::string contents(const fs::path& file) {
 }
 
 TEST(ReplayCorpus, EachHarnessHasSeeds) {
-  for (const char* dir : {"read", "format", "round_trip", "call", "regressions"}) {
+  for (const char* dir :
+       {"read", "format", "round_trip", "call", "big_read", "big_format", "big_call", "regressions"}) {
     SCOPED_TRACE(dir);
     EXPECT_FALSE(files_in(k_corpus / dir).empty());
   }
