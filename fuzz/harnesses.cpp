@@ -135,18 +135,14 @@ std::vector<Value> containers(const std::vector<Value>& roots) {
   return found;
 }
 
-// Reference counting cannot free a cycle, and data read with datum labels
-// may hold one; the host's break_cycles cuts them, so the leak checker sees
-// only leaks of the library itself.
-void break_cycles(const std::vector<Value>& roots) {
-  for (const Value& v : roots) tildefmt::break_cycles(v);
-}
-
-// Releases `roots` at the end of a scope, cycles included.
+// Releases `roots` at the end of a scope, cycles included: reference
+// counting cannot free a cycle, and data read with datum labels may hold
+// one, so the leak checker would report it as a leak of the library. One
+// walk from a vector of all the roots cuts every cycle they reach.
 class CycleBreaker {
  public:
   explicit CycleBreaker(std::vector<Value>& roots) : roots_(roots) {}
-  ~CycleBreaker() { break_cycles(roots_); }
+  ~CycleBreaker() { break_cycles(vector(roots_)); }
   CycleBreaker(const CycleBreaker&) = delete;
   CycleBreaker& operator=(const CycleBreaker&) = delete;
 

@@ -169,7 +169,10 @@ TEST(ReplayCorpus, CyclesAreCutSoTheyCanBeFreed) {
   set_cdr(cdr(cell), cell);
   Value vec = vector(std::vector<Value>{cell, cell});
   EXPECT_EQ(write_string(vec), "#(#0=(1 2 . #0#) #0#)");
-  break_cycles({vec});
+  {
+    std::vector<Value> roots{vec};
+    CycleBreaker breaker(roots);
+  }
   EXPECT_EQ(write_string(vec), "#((1 2) (1 2))");
 }
 
