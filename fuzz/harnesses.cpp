@@ -65,19 +65,27 @@ bool big_inputs = false;
 constexpr std::size_t k_fuzzing_expansion_limit = std::size_t{2} << 20;
 std::size_t expansion_limit = k_fuzzing_expansion_limit;
 
+// Budgets are set for the fuzzing build (optimised, with sanitizers and
+// coverage counters); an unoptimised sanitizer build, where the tests replay
+// the corpus, runs the same work two to three times slower.
+#ifdef NDEBUG
+constexpr double k_build_slowdown = 1;
+#else
+constexpr double k_build_slowdown = 3;
+#endif
+
 // A `format` call that runs into the work bound takes about a second in an
-// optimised build (limits.hpp); the sanitizers and the coverage counters of
-// the fuzzing build make the same work up to ten times slower. A call that
-// takes longer than this did more work than the bound allows.
-constexpr double k_call_seconds = 10.0;
+// optimised build (limits.hpp) and 6.6 s in the fuzzing build. A call that
+// takes three times as long did more work than the bound allows.
+constexpr double k_call_seconds = 20.0 * k_build_slowdown;
 
 // Reading, writing and printing a datum: a fixed allowance and a time per
 // byte of text. The fuzzing build reads and prints 2 MB of the slowest shapes
 // tried (a million quotes, long lists and vectors, a label referenced half a
 // million times) at under 1.1 microseconds a byte, so only work that grows
 // faster than the text exceeds five.
-constexpr double k_text_seconds = 0.5;
-constexpr double k_text_seconds_per_byte = 5e-6;
+constexpr double k_text_seconds = 0.5 * k_build_slowdown;
+constexpr double k_text_seconds_per_byte = 5e-6 * k_build_slowdown;
 
 // What a finding of the big-input harnesses shows of the expanded input.
 std::string input_summary;

@@ -52,7 +52,7 @@ write_dict() {
 # take within the limits.
 options_for() {
   case $1 in
-    big_*) echo "-max_len=65536 -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048" ;;
+    big_*) echo "-max_len=65536 -timeout=100 -rss_limit_mb=4096 -malloc_limit_mb=2048" ;;
     *) echo "-timeout=20 -rss_limit_mb=4096" ;;
   esac
 }

@@ -57,7 +57,7 @@ run_round() {
       # Big inputs come from expanding short ones; a call may take the work
       # bound's time and as much memory as its limits allow.
       cat "$root/fuzz/expand.dict" >>"$dict"
-      options=(-max_len=65536 -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048)
+      options=(-max_len=65536 -timeout=100 -rss_limit_mb=4096 -malloc_limit_mb=2048)
     fi
     "$root/build/fuzz/fuzz/fuzz_$h" -max_total_time="$seconds" "${options[@]}" \
       -dict="$dict" -print_final_stats=1 -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" \

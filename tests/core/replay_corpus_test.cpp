@@ -53,6 +53,13 @@ TEST(ReplayCorpus, EachHarnessHasSeeds) {
   }
 }
 
+// Inputs kept for the big-input harnesses: their seeds (big_read/ ...) and
+// the regressions named after them (big_format-...).
+bool is_big_input(const fs::path& file) {
+  return file.parent_path().filename().string().starts_with("big_") ||
+         file.filename().string().starts_with("big_");
+}
+
 struct HarnessFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -71,6 +78,9 @@ TEST(ReplayCorpus, EveryFileKeepsEveryHarnessInvariant) {
   for (const fs::path& file : files) {
     std::string bytes = contents(file);
     for (const auto& h : k_harnesses) {
+      // The big-input harnesses take on heavy inputs whole, so they replay
+      // only the inputs kept for them, which run in seconds.
+      if (std::string_view(h.name).starts_with("big_") && !is_big_input(file)) continue;
       try {
         h.body(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       } catch (const HarnessFailure& f) {
