@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/limits.hpp"
 #include "core/module.hpp"
 #include "expand.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "runtime/utf8.hpp"
 #include "tildefmt/tildefmt.hpp"
