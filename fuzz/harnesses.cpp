@@ -74,10 +74,19 @@ constexpr double k_build_slowdown = 1;
 constexpr double k_build_slowdown = 3;
 #endif
 
-// A `format` call that runs into the work bound takes about a second in an
-// optimised build (limits.hpp) and 6.6 s in the fuzzing build. A call that
-// takes three times as long did more work than the bound allows.
-constexpr double k_call_seconds = 20.0 * k_build_slowdown;
+// Big inputs run with a 64th of the work a call may do and of the output it
+// may produce, so a call that runs into a bound ends within a second and the
+// fuzzer tries many such calls; the bounds are the same code at any value.
+constexpr std::uint64_t k_big_work_budget = limits::k_max_work_per_call / 64;
+constexpr std::uint64_t k_big_output_budget = limits::k_max_output_per_call / 64;
+
+// A unit of work takes at most about 1.4 ns in an optimised build (2^31
+// units in 3 s at worst, limits.hpp), and the fuzzing build is about six
+// times slower (a call that ran into the run bound took 1.1 s optimised and
+// 6.6 s fuzzing). A call that takes three times what its budget stands for
+// did work the budget does not count.
+constexpr double k_seconds_per_unit = 1.4e-9 * 6 * k_build_slowdown;
+constexpr double k_call_seconds = 3 * k_seconds_per_unit * static_cast<double>(k_big_work_budget);
 
 // Reading, writing and printing a datum: a fixed allowance and a time per
 // byte of text. The fuzzing build reads and prints 2 MB of the slowest shapes
@@ -87,8 +96,28 @@ constexpr double k_call_seconds = 20.0 * k_build_slowdown;
 constexpr double k_text_seconds = 0.5 * k_build_slowdown;
 constexpr double k_text_seconds_per_byte = 5e-6 * k_build_slowdown;
 
-// What a finding of the big-input harnesses shows of the expanded input.
+// A Runtime for one input, in the given mode or the one the environment
+// names; with big inputs its bounds are lowered as above.
+Runtime runtime_for_input(std::optional<InterpreterMode> mode = std::nullopt) {
+  Runtime rt = mode ? Runtime(*mode) : Runtime();
+  if (big_inputs) {
+    Module& m = detail::RuntimeAccess::module(rt);
+    m.work_budget = k_big_work_budget;
+    m.output_budget = k_big_output_budget;
+  }
+  return rt;
+}
+
+// What a finding of the big-input harnesses shows of the expanded input, and
+// its length.
 std::string input_summary;
+std::size_t input_bytes = 0;
+
+// The time a call may take: its work budget's, and time linear in the
+// input, for work before the first run (the plan of a long control string).
+double call_seconds() {
+  return k_call_seconds + k_text_seconds + k_text_seconds_per_byte * static_cast<double>(input_bytes);
+}
 
 double cpu_seconds() {
   timespec t{};
@@ -333,7 +362,7 @@ CallResult call_format(Runtime& rt, Destination where, const Value& control, con
   } catch (const Error& e) {
     r.error = e.what();
   }
-  budget.check(k_call_seconds);
+  budget.check(call_seconds());
   std::string& diagnostic = r.diagnostic = get_output_string(errors);
   bool to_port = where == Destination::current_output || where == Destination::port;
   if (!r.ok) {
@@ -383,7 +412,7 @@ void check_returning_abort(Runtime& rt, const Value& control, const std::vector<
   } catch (const Error&) {
     threw = true;
   }
-  budget.check(k_call_seconds);
+  budget.check(call_seconds());
   std::string diagnostic = get_output_string(errors);
   if (diagnostic != expected.diagnostic)
     fail("the diagnostic changed with a returning format:abort",
@@ -456,7 +485,7 @@ int format_input(std::string_view control_bytes, std::string_view argument_lines
     writes_current_output = text.find_first_of("yY") != std::string::npos;
   }
   writing.check_text(size + written);
-  Runtime rt;
+  Runtime rt = runtime_for_input();
   CallResult first;
   for (Destination where : k_destinations) {
     // Big inputs may each take up to the work bound, so they go to the
@@ -480,7 +509,7 @@ int format_input(std::string_view control_bytes, std::string_view argument_lines
   std::string state[2];
   for (bool compiled : {false, true}) {
     if (big_inputs && !compiled) continue;
-    Runtime other(compiled ? InterpreterMode::eager : InterpreterMode::reference);
+    Runtime other = runtime_for_input(compiled ? InterpreterMode::eager : InterpreterMode::reference);
     CallResult r = call_format(other, Destination::none, control, args, writes_current_output);
     if (r.ok != first.ok || r.text != first.text || r.diagnostic != first.diagnostic ||
         r.error != first.error)
@@ -506,7 +535,7 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   std::string_view input = as_text(data, size);
   std::size_t end = std::min(input.find('\n'), input.size());
   std::string_view name = input.substr(0, end);
-  Runtime rt;
+  Runtime rt = runtime_for_input();
   if (!rt.is_bound(name) || !rt.get(name).is_procedure()) return 0;
   std::vector<Value> roots;
   std::vector<Value> assigned;
@@ -547,7 +576,7 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
     rt.call(name, args);
   } catch (const Error&) {
   }
-  budget.check(k_call_seconds);
+  budget.check(call_seconds());
   // Whatever the call did, the module must still serve an ordinary call,
   // unless the input rebound its globals on purpose.
   if (!assigned.empty()) return 0;
@@ -602,6 +631,7 @@ class BigInput {
   BigInput(std::string_view raw, std::size_t expanded) {
     input_summary = std::to_string(expanded) + " bytes expanded from: " +
                     std::string(raw.substr(0, std::min<std::size_t>(raw.size(), 400)));
+    input_bytes = expanded;
     big_inputs = true;
   }
   ~BigInput() { big_inputs = false; }
