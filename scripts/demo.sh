@@ -32,4 +32,7 @@ show '~{~a~^, ~}~%' '(red green blue)'
 echo "\$ printf '1 2\\n3 4\\n' | tildefmt --each '~a+~a~%'"
 printf '1 2\n3 4\n' | "$tool" --each '~a+~a~%'
 echo
+echo "\$ cd docs/cookbook && tildefmt --csv --header -f report.txt < sales.csv"
+(cd docs/cookbook && "$root/$tool" --csv --header -f report.txt <sales.csv)
+echo
 echo "The tool is at $build/tildefmt; try '$build/tildefmt --help'."
