@@ -10,6 +10,7 @@
 #include "interpreter/program.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
+#include "tildefmt/detail/directive.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
 #include "tildefmt/printer.hpp"
@@ -71,9 +72,9 @@ const std::vector<ModuleProcedure>& module_procedures() {
 
 Value string_value(const char* text) { return make_string(text); }
 
-Value char_list(std::string_view chars) {
+Value char_list(std::u32string_view chars) {
   std::vector<Value> items;
-  for (char c : chars) items.push_back(Value::character(static_cast<unsigned char>(c)));
+  for (char32_t c : chars) items.push_back(Value::character(c));
   return list(items);
 }
 
@@ -171,7 +172,7 @@ void Module::load_module() {
       case Global::error_continuation:
       case Global::args: v = Value::boolean(false); break;
       case Global::output_buffer: v = empty_buffer(); break;
-      case Global::parameter_characters: v = char_list("0123456789-+v#'"); break;
+      case Global::parameter_characters: v = char_list(detail::k_parameter_characters); break;
       case Global::format: v = global(Global::format_format); break;
       default: v = procedure_of(g); break;
     }
