@@ -34,7 +34,7 @@ struct Object {
   std::uint32_t refcount = 1;
   ObjectKind kind;
   bool immortal = false;
-  bool atomic_count = false;  // only with immortal: counted atomically
+  bool atomic_count = false;  // only with immortal: counted atomically (read atomically: see pinning)
 
   explicit Object(ObjectKind k) noexcept : kind(k) {}
 };
@@ -183,7 +183,7 @@ class Value {
     detail::Object* o = object();
     if (!o->immortal) {
       ++o->refcount;
-    } else if (o->atomic_count) {
+    } else if (__atomic_load_n(&o->atomic_count, __ATOMIC_RELAXED)) {
       detail::retain_atomic(o);
     }
   }
@@ -192,7 +192,7 @@ class Value {
     detail::Object* o = object();
     if (!o->immortal) {
       if (--o->refcount == 0) detail::destroy(o);
-    } else if (o->atomic_count) {
+    } else if (__atomic_load_n(&o->atomic_count, __ATOMIC_RELAXED)) {
       detail::release_atomic(o);
     }
   }

@@ -192,9 +192,9 @@ Modifier modifier_of(const Value& v) {
 }  // namespace
 
 Value modifier_value(Modifier m) {
-  static const Value at = symbol("at");
-  static const Value colon = symbol("colon");
-  static const Value colon_at = symbol("colon-at");
+  static const Value at = detail::permanent_symbol("at");
+  static const Value colon = detail::permanent_symbol("colon");
+  static const Value colon_at = detail::permanent_symbol("colon-at");
   switch (m) {
     case Modifier::none: return Value::boolean(false);
     case Modifier::at: return at;

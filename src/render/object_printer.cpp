@@ -425,12 +425,12 @@ Value char_to_string(Module& m, char32_t c) {
 }
 
 const Value& slashify_option() {
-  static const Value s = symbol("slashify");
+  static const Value s = detail::permanent_symbol("slashify");
   return s;
 }
 
 const Value& readproof_option() {
-  static const Value s = symbol("readproof");
+  static const Value s = detail::permanent_symbol("readproof");
   return s;
 }
 

@@ -71,6 +71,11 @@ struct Symbol : Object {
 // Symbols interned and not yet freed, in the whole process.
 std::size_t live_symbol_count();
 
+// The interned symbol of `name`, kept for the life of the process and no
+// longer counted, so that the library's own symbols (modifiers, options)
+// can be copied on every thread without touching a shared count.
+Value permanent_symbol(std::string_view name);
+
 struct Bignum : Object {
   mpz_t z;
   Bignum() noexcept : Object(ObjectKind::bignum) { mpz_init(z); }

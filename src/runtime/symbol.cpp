@@ -56,6 +56,20 @@ void release_atomic(Object* object) noexcept {
   if (it != t.symbols.end() && it->second == dead.get()) t.symbols.erase(it);
 }
 
+Value permanent_symbol(std::string_view name) {
+  Value v = symbol(name);
+  Object* o = v.object();
+  SymbolTable& t = table();
+  std::lock_guard lock(t.mutex);
+  if (__atomic_load_n(&o->atomic_count, __ATOMIC_RELAXED)) {
+    // A count that is never given back: a holder that read the flag before
+    // it changes and releases by the count can then never free the symbol.
+    retain_atomic(o);
+    __atomic_store_n(&o->atomic_count, false, __ATOMIC_RELAXED);
+  }
+  return v;
+}
+
 std::size_t live_symbol_count() {
   SymbolTable& t = table();
   std::lock_guard lock(t.mutex);
@@ -70,6 +84,8 @@ Value symbol(std::string_view name) {
   std::lock_guard lock(t.mutex);
   auto it = t.symbols.find(name);
   if (it != t.symbols.end()) {
+    // A permanent symbol is not counted; the flag changes only under the lock.
+    if (!__atomic_load_n(&it->second->atomic_count, __ATOMIC_RELAXED)) return Value::adopt(it->second);
     if (retain_if_alive(it->second)) return Value::adopt(it->second);
     t.symbols.erase(it);
   }

@@ -23,7 +23,7 @@ struct DeadObjects {
     Object* o = v.object();
     v.detach();
     if (o->immortal) {
-      if (o->atomic_count) release_atomic(o);
+      if (__atomic_load_n(&o->atomic_count, __ATOMIC_RELAXED)) release_atomic(o);
       return;
     }
     if (--o->refcount != 0) return;

@@ -109,5 +109,38 @@ TEST(Symbols, ThreadsShareLiveSymbolsAndFreeTheRest) {
   EXPECT_EQ(detail::live_symbol_count(), before + 1);
 }
 
+TEST(Symbols, PermanentSymbolsStayAndAreCopiedWithoutACount) {
+  std::size_t before = detail::live_symbol_count();
+  {
+    Value held = symbol("break-cycles-test-pinned-later");
+    Value pinned = detail::permanent_symbol("break-cycles-test-pinned-later");
+    EXPECT_TRUE(eq(held, pinned));
+    EXPECT_FALSE(pinned.object()->atomic_count);
+  }
+  // Every holder is gone, the symbol stays, and is the same object.
+  EXPECT_EQ(detail::live_symbol_count(), before + 1);
+  Value again = symbol("break-cycles-test-pinned-later");
+  EXPECT_TRUE(eq(again, detail::permanent_symbol("break-cycles-test-pinned-later")));
+  std::uint32_t count = again.object()->refcount;
+  {
+    Value copy = again;
+    EXPECT_EQ(again.object()->refcount, count);
+  }
+  // Copies on several threads at once (the CI runs this under TSan).
+  std::vector<std::thread> threads;
+  std::vector<int> differ(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&again, &differ, t] {
+      for (int i = 0; i < 10'000; ++i) {
+        Value copy = again;
+        if (!eq(copy, symbol("break-cycles-test-pinned-later"))) ++differ[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int d : differ) EXPECT_EQ(d, 0);
+  EXPECT_EQ(again.object()->refcount, count);
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
