@@ -23,9 +23,17 @@ struct SymbolTable {
   std::unordered_map<std::string_view, detail::Symbol*> symbols;
 };
 
+// The table is never destroyed: static Values elsewhere may let go of
+// symbols while the process exits, and the permanent symbols it alone
+// holds must stay reachable to the end.
 SymbolTable& table() {
-  static SymbolTable t;
-  return t;
+  union Kept {
+    SymbolTable table;
+    Kept() : table() {}
+    ~Kept() {}
+  };
+  static Kept kept;
+  return kept.table;
 }
 
 std::atomic_ref<std::uint32_t> count_of(detail::Object* o) noexcept { return std::atomic_ref(o->refcount); }
