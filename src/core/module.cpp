@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/builtins.hpp"
-#include "interpreter/program.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/detail/directive.hpp"
@@ -121,7 +120,6 @@ Module::Module()
       current_output_(standard_output_port()),
       current_error_(standard_error_port()),
       empty_buffer_(empty_buffer()) {
-  programs_ = std::make_unique<ProgramCache>(last_plan);
   for (std::size_t i = 0; i < k_global_count; ++i) {
     names_.emplace_back(global_name(static_cast<Global>(i)));
     index_.emplace(names_.back(), i);

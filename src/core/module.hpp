@@ -31,6 +31,11 @@ struct EscapeUnwind {
 };
 
 class ProgramCache;
+// The interpreter owns its cache of compiled control texts; the Module only
+// holds it, made at first use (interpreter/program.cpp).
+struct ProgramCacheDeleter {
+  void operator()(ProgramCache* cache) const noexcept;
+};
 struct DirectPlan;
 
 // The plan of the control string the last planned call was written from,
@@ -259,7 +264,7 @@ class Module {
   bool compiled_programs = true;
   bool compile_eagerly = false;
   void set_interpreter_mode(InterpreterMode mode) noexcept;
-  ProgramCache& programs() noexcept { return *programs_; }
+  ProgramCache& programs() { return programs_ ? *programs_ : make_programs(); }
   LastPlan last_plan;
   int diagnostic_depth = 0;
   // Set by the positional error reporter for the error being raised.
@@ -273,7 +278,8 @@ class Module {
   void bind_host_procedures();
   void load_module();
 
-  std::unique_ptr<ProgramCache> programs_;
+  ProgramCache& make_programs();
+  std::unique_ptr<ProgramCache, ProgramCacheDeleter> programs_;
   struct ControlText {
     std::string text;
     Value string;

@@ -15,6 +15,15 @@ using detail::String;
 
 }  // namespace
 
+void ProgramCacheDeleter::operator()(ProgramCache* cache) const noexcept {
+  std::default_delete<ProgramCache>()(cache);
+}
+
+ProgramCache& Module::make_programs() {
+  programs_.reset(std::make_unique<ProgramCache>(last_plan).release());
+  return *programs_;
+}
+
 bool default_parameter_characters(const Module& m) {
   const Value* p = &m.global(Global::parameter_characters);
   for (char32_t c : detail::k_parameter_characters) {
