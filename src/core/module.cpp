@@ -235,13 +235,28 @@ detail::String& Module::output_for_append() {
   return *detail::as<detail::String>(buffer);
 }
 
+namespace {
+
+// The slot of a text is chosen by its length and its first and last bytes:
+// enough to tell the templates of a program apart, and a hit is compared
+// in full anyway, so hashing a long text whole would only cost time.
+std::size_t control_text_hash(std::string_view text) {
+  constexpr std::size_t k_edge = 32;
+  if (text.size() <= 2 * k_edge) return std::hash<std::string_view>()(text);
+  std::size_t h = std::hash<std::string_view>()(text.substr(0, k_edge));
+  h ^= std::hash<std::string_view>()(text.substr(text.size() - k_edge)) + 0x9e3779b97f4a7c15ULL + (h << 6);
+  return h ^ text.size();
+}
+
+}  // namespace
+
 Value Module::control_string(std::string_view text) {
   // Short texts are kept by their hash; of longer ones only the last, so
   // that many large texts cannot keep much memory alive.
   constexpr std::size_t k_max_hashed = 4096;
   ControlText& slot = text.size() > k_max_hashed
                           ? large_text_
-                          : control_texts_[std::hash<std::string_view>()(text) % control_texts_.size()];
+                          : control_texts_[control_text_hash(text) % control_texts_.size()];
   if (slot.string.is_string() && slot.text == text &&
       detail::as<detail::String>(slot.string)->version == slot.version) {
     return slot.string;
