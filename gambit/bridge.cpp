@@ -466,6 +466,14 @@ void tf_set_global(tf_bridge* b, int global, int32_t id) {
   }
 }
 
+size_t tf_global_zone_size(const tf_bridge* b) { return b->global_values.size(); }
+
+int tf_reset_global_zone(tf_bridge* b) {
+  if (!b->jobs.empty()) return 0;
+  b->forget_from(TF_ZONE_GLOBAL, 0);
+  return 1;
+}
+
 int tf_any_hook(const tf_bridge* b) { return b->hooks > 0 ? 1 : 0; }
 
 void tf_call_arg(tf_bridge* b, int32_t id) {

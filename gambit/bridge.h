@@ -54,6 +54,11 @@ size_t tf_roots_needed(const tf_bridge* b);
 
 /* Globals and calls. */
 void tf_set_global(tf_bridge* b, int global, int32_t id);
+/* Values of the global zone, the current and the replaced ones. */
+size_t tf_global_zone_size(const tf_bridge* b);
+/* Drops the whole global zone when no call runs (1), so that the Scheme side
+   hands every global over afresh; 0 while a call runs. */
+int tf_reset_global_zone(tf_bridge* b);
 int tf_any_hook(const tf_bridge* b);
 void tf_call_arg(tf_bridge* b, int32_t id);
 void tf_drop_call_args(tf_bridge* b);

@@ -251,6 +251,8 @@ END_OF_C
 (define tf-call-direct
   (c-lambda (tf-bridge int scheme-object scheme-object scheme-object scheme-object) int64 "tf_call_direct"))
 (define tf-roots-needed (c-lambda (tf-bridge) size_t "tf_roots_needed"))
+(define tf-global-zone-size (c-lambda (tf-bridge) size_t "tf_global_zone_size"))
+(define tf-reset-global-zone (c-lambda (tf-bridge) bool "tf_reset_global_zone"))
 (define tf-any-hook (c-lambda (tf-bridge) bool "tf_any_hook"))
 (define tf-run-fiber
   (c-lambda (tf-bridge int) int64
@@ -351,7 +353,7 @@ END_OF_C
   (if (##type-super tf-port-type)
       (begin (set! tf-port-type (##type-super tf-port-type)) (loop))))
 
-;; state: #(bridge global-roots call-roots pushed)
+;; state: #(bridge global-roots call-roots pushed compact?)
 (define tf-states (make-table weak-keys: #t test: eq?))
 (define tf-last (cons #f #f))
 (define tf-unpushed (list 'unpushed))
@@ -369,7 +371,7 @@ END_OF_C
 (define (tf-make-state)
   (let ((b (tf-new)))
     (if (not b) (error "format: out of memory"))
-    (vector b (make-vector 64 #f) (make-vector 64 #f) (make-vector tf-global-count tf-unpushed))))
+    (vector b (make-vector 64 #f) (make-vector 64 #f) (make-vector tf-global-count tf-unpushed) #f)))
 
 (define (tf-state)
   (let ((t (current-thread)) (last tf-last))
@@ -388,7 +390,11 @@ END_OF_C
 
 (define (tf-push! st g v)
   (let ((status (tf-push-global (vector-ref st 0) g v (vector-ref st 1) tf-builtins tf-port-type)))
-    (cond ((= status 0) (vector-set! (vector-ref st 3) g v))
+    (cond ((= status 0)
+           (vector-set! (vector-ref st 3) g v)
+           ;; The values a program assigned and replaced stay in the zone
+           ;; until it is rebuilt from the globals that hold them now.
+           (if (> (tf-global-zone-size (vector-ref st 0)) 1024) (vector-set! st 4 #t)))
           ((= status 3) (tf-grow-roots st 1 (tf-roots-needed (vector-ref st 0))) (tf-push! st g v))
           (else (error "format: a global holds a value nested too deeply or circular" g)))))
 
@@ -507,8 +513,17 @@ END_OF_C
 
 ;;; Calls.
 
+;; Rebuilds the global zone from the current globals, when no call runs.
+(define (tf-compact! st)
+  (if (tf-reset-global-zone (vector-ref st 0))
+      (begin
+        (vector-set! st 4 #f)
+        (subvector-fill! (vector-ref st 1) 0 (vector-length (vector-ref st 1)) #f)
+        (subvector-fill! (vector-ref st 3) 0 tf-global-count tf-unpushed))))
+
 (define (tf-run g args)
   (let ((st (tf-state)))
+    (if (vector-ref st 4) (tf-compact! st))
     (tf-sync-globals! st)
     (tf-run-direct st g args)))
 

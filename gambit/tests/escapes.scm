@@ -1,6 +1,6 @@
 ;;; Escapes in a row: 1,000 calls left through a continuation from a hook,
-;;; then a normal call, with the memory of the process unchanged. Run by
-;;; ctest like run.scm.
+;;; then a normal call, with the heap of the process unchanged, twice (from
+;;; format:abort and from a renderer). Run by ctest like run.scm.
 
 (load (getenv "TILDEFMT_GAMBIT_MODULE" "tildefmt"))
 
@@ -13,28 +13,56 @@
         (display "FAIL ") (display name) (display ": got ") (write got)
         (display ", expected ") (write expected) (newline))))
 
+;; The thunk's result and what it wrote to the error port. The port is a
+;; string port of its own, not with-output-to-string: Gambit 4.9.3's heap is
+;; corrupted by thousands of escapes out of with-output-to-string through a
+;; dynamic-wind that wrote to its port (docs/gambit.md).
 (define (quietly thunk)
-  (let ((result #f))
-    (let ((err (with-output-to-string
-                (lambda ()
-                  (parameterize ((current-error-port (current-output-port)))
-                    (set! result (thunk)))))))
-      (cons result err))))
+  (let* ((port (open-output-string))
+         (result (parameterize ((current-error-port port)) (thunk))))
+    (cons result (get-output-string port))))
 
 (define (escape-once)
   (call/cc (lambda (k)
              (set! format:abort (lambda () (k 'escaped)))
              (cdr (quietly (lambda () (format #f "~{~a~q~}" '(1 2))))))))
-(define (heap) (##gc) (f64vector-ref (##process-statistics) 18))
+;; Gambit's live heap after a collection, in bytes (element 17 of
+;; ##process-statistics). The resident size of the process is no measure:
+;; Gambit keeps a heap sized to the rate of allocation.
+(define (heap)
+  (##gc)
+  (f64vector-ref (##process-statistics) 17))
+(define (report what before)
+  (display what) (display ": live heap ") (display before) (display " bytes before, ")
+  (display (heap)) (display " after") (newline))
 (escape-once)
 (let ((before (heap)))
   (let loop ((i 0) (ok 0))
-    (if (< i 1000)
+    (if (< i (string->number (getenv "ESCAPES" "1000")))
         (loop (+ i 1) (if (eq? (escape-once) 'escaped) (+ ok 1) ok))
         (check "1000 escapes from format:abort" ok 1000)))
   (set! format:abort (vector-ref tf-builtins 5))
   (check "a normal call after the escapes" (format #f "~a items~%" 42) "42 items\n")
+  (report "escapes from format:abort" before)
   (check "memory unchanged after the escapes (within 1 MB)" (< (- (heap) before) 1e6) #t))
 
-(display (if (= failed 0) "3 passed, 0 failed" "escapes failed")) (newline)
+
+;; Escapes from a renderer, in the middle of a nested iteration: the fiber is
+;; left with the interpreter several levels deep.
+(define (leave-renderer)
+  (call/cc (lambda (k)
+             (set! format:custom-types (list (cons symbol? (lambda (s) (k 'left)))))
+             (format #f "~{~{~a~}~}" '((1 2) (3 x))))))
+(leave-renderer)
+(let ((before (heap)))
+  (let loop ((i 0) (ok 0))
+    (if (< i (string->number (getenv "ESCAPES" "1000")))
+        (loop (+ i 1) (if (eq? (leave-renderer) 'left) (+ ok 1) ok))
+        (check "1000 escapes from a renderer" ok 1000)))
+  (set! format:custom-types '())
+  (check "a normal call after the renderer escapes" (format #f "~{~{~a~}~}" '((1 2) (3 4))) "1234")
+  (report "escapes from a renderer" before)
+  (check "memory unchanged after the renderer escapes (within 1 MB)" (< (- (heap) before) 1e6) #t))
+
+(display (if (= failed 0) "6 passed, 0 failed" "escapes failed")) (newline)
 (exit (if (= failed 0) 0 1))
