@@ -557,6 +557,9 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   std::size_t arg_count = roots.size();
   std::vector<Value> given(roots);
   given.insert(given.end(), assigned.begin(), assigned.end());
+  // A value assigned and then replaced by a later assignment is held by
+  // nothing else, and may hold a cycle.
+  roots.insert(roots.end(), assigned.begin(), assigned.end());
   // The call may have tied the module's own lists and vectors into cycles.
   for (const std::string& global : rt.global_names()) roots.push_back(rt.get(global));
   // It may also cut a cycle loose from everything the roots reach (a

@@ -17,7 +17,7 @@ runs=${RUNS:-10000000}
 cores=${CORES:-4}
 work=${WORK:-$root/build/fuzz/campaign}
 harnesses=("$@")
-# Jobs start in this order.
+# Jobs start in this order, taking turns.
 [ ${#harnesses[@]} -eq 0 ] && harnesses=(read round_trip call big_read big_call format big_format)
 
 if [ -z "${BIN:-}" ]; then
@@ -57,6 +57,7 @@ options_for() {
   esac
 }
 
+declare -A jobs
 jobs_file=$(mktemp)
 trap 'rm -f "$jobs_file"' EXIT
 for h in "${harnesses[@]}"; do
@@ -67,10 +68,20 @@ for h in "${harnesses[@]}"; do
   write_dict "$h"
   cp -n "$root/fuzz/corpus/regressions/"* "$work/$h/corpus/" 2>/dev/null || true
   size=$(job_size "$h")
-  n=$(((runs + size - 1) / size))
-  for ((i = 0; i < n; ++i)); do
+  jobs[$h]=$(((runs + size - 1) / size))
+done
+
+# Jobs of the harnesses take turns, so every harness makes progress from the
+# start.
+for ((i = 0; ; ++i)); do
+  more=0
+  for h in "${harnesses[@]}"; do
+    n=${jobs[$h]}
+    ((i < n)) || continue
+    more=1
     echo "$h $i $(((runs + n - 1) / n))" >>"$jobs_file"
   done
+  ((more)) || break
 done
 
 run_job() {
