@@ -487,6 +487,23 @@ void tf_call_arg(tf_bridge* b, int32_t id) {
 
 void tf_drop_call_args(tf_bridge* b) { b->call_args.clear(); }
 
+void tf_call_arg_fixnum(tf_bridge* b, int64_t n) { b->call_args.push_back(Value::fixnum(n)); }
+
+void tf_call_arg_constant(tf_bridge* b, int which) {
+  switch (which) {
+    case TF_FALSE: b->call_args.push_back(Value::boolean(false)); break;
+    case TF_TRUE: b->call_args.push_back(Value::boolean(true)); break;
+    case TF_NULL: b->call_args.push_back(Value::null()); break;
+    case TF_EOF: b->call_args.push_back(Value::eof()); break;
+    default: b->call_args.push_back(Value::unspecified()); break;
+  }
+}
+
+void tf_call_arg_control_string(tf_bridge* b, const uint32_t* chars, size_t n) {
+  int32_t id = tf_in_control_string(b, chars, n);
+  b->call_args.push_back(b->value(id));
+}
+
 int tf_run_direct(tf_bridge* b, int global) {
   b->direct_args.swap(b->call_args);
   b->call_args.clear();

@@ -62,6 +62,10 @@ int tf_reset_global_zone(tf_bridge* b);
 int tf_any_hook(const tf_bridge* b);
 void tf_call_arg(tf_bridge* b, int32_t id);
 void tf_drop_call_args(tf_bridge* b);
+/* Call arguments that need no id: immediates, and the control string. */
+void tf_call_arg_fixnum(tf_bridge* b, int64_t n);
+void tf_call_arg_constant(tf_bridge* b, int which);
+void tf_call_arg_control_string(tf_bridge* b, const uint32_t* chars, size_t n);
 enum { TF_DONE = 0, TF_REQUEST = 1, TF_FAILED = 2, TF_LEFT = 3, TF_STALE = 4 };
 /* Applies the built-in of `global` to the call arguments given since the
    last call, on this stack (no Scheme procedure may be reached). */

@@ -191,12 +191,26 @@ static int tf_import_args(tf_bridge* b, ___SCMOBJ args, ___SCMOBJ roots, ___SCMO
     ___SCMOBJ x = ___CAR(args);
     int32_t id;
     ___SCMOBJ ___temp;
-    if (position++ == 1 && ___STRINGP(x) && !tf_records_identity(b)) {
-      size_t n = (size_t)___INT(___STRINGLENGTH(x));
-      id = tf_in_control_string(b, tf_string_chars(x, n), n);
-    } else {
-      id = tf_walk(b, x, roots, builtins, port_type, 0, !tf_records_identity(b) ? 2 : 1);
+    int direct = !tf_records_identity(b);
+    if (direct && ___FIXNUMP(x)) {
+      tf_call_arg_fixnum(b, (int64_t)___INT(x));
+      args = ___CDR(args);
+      ++position;
+      continue;
     }
+    if (direct && (x == ___FAL || x == ___TRU || x == ___NUL)) {
+      tf_call_arg_constant(b, x == ___FAL ? TF_FALSE : x == ___TRU ? TF_TRUE : TF_NULL);
+      args = ___CDR(args);
+      ++position;
+      continue;
+    }
+    if (position++ == 1 && ___STRINGP(x) && direct) {
+      size_t n = (size_t)___INT(___STRINGLENGTH(x));
+      tf_call_arg_control_string(b, tf_string_chars(x, n), n);
+      args = ___CDR(args);
+      continue;
+    }
+    id = tf_walk(b, x, roots, builtins, port_type, 0, direct ? 2 : 1);
     if (tf_end_import(b, TF_ZONE_CALL) != TF_IMPORT_OK) break;
     tf_call_arg(b, id);
     args = ___CDR(args);
@@ -398,26 +412,38 @@ END_OF_C
           ((= status 3) (tf-grow-roots st 1 (tf-roots-needed (vector-ref st 0))) (tf-push! st g v))
           (else (error "format: a global holds a value nested too deeply or circular" g)))))
 
-(define-macro (tf-sync-globals! st)
-  (let ((names '(format:scheme-system format:pp format:form-feed format:tab format:force-output
-                 format:abort format:custom-types format:char->string
-                 format:ascii-non-printable-charnames format:version format:destination
-                 format:output-buffer format:flush-output format:case-conversion
-                 format:error-continuation format:args format:out-str format:out-char format:error
-                 format:format format:parameter-characters format:format-work
-                 format:obj->str-padded format:num->str-padded format:pad-str obj->string
-                 string-upcase string-downcase string-capitalize string-capitalize-first)))
+(define-macro (tf-sync-globals! st for-format)
+  ;; `for-format': the call is one of `format', which sets the per-call
+  ;; globals itself, so they need not be handed over first.
+  (let* ((names '(format:scheme-system format:pp format:form-feed format:tab format:force-output
+                  format:abort format:custom-types format:char->string
+                  format:ascii-non-printable-charnames format:version format:destination
+                  format:output-buffer format:flush-output format:case-conversion
+                  format:error-continuation format:args format:out-str format:out-char format:error
+                  format:format format:parameter-characters format:format-work
+                  format:obj->str-padded format:num->str-padded format:pad-str obj->string
+                  string-upcase string-downcase string-capitalize string-capitalize-first))
+         (checks (let loop ((names names) (i 0))
+                   (if (null? names)
+                       '()
+                       (cons (cons i (if (and (>= i 10) (<= i 15))
+                                         `(let ((v ,(car names)))
+                                            (if (not (or (eq? v (vector-ref pushed ,i))
+                                                         (eq? v (vector-ref tf-call-written ,i))))
+                                                (tf-push! ,st ,i v)))
+                                         `(let ((v ,(car names)))
+                                            (if (not (eq? v (vector-ref pushed ,i))) (tf-push! ,st ,i v)))))
+                             (loop (cdr names) (+ i 1))))))
+         (pick (lambda (keep?)
+                 (let loop ((l checks))
+                   (cond ((null? l) '())
+                         ((keep? (caar l)) (cons (cdar l) (loop (cdr l))))
+                         (else (loop (cdr l)))))))
+         (call-state (pick (lambda (i) (and (>= i 10) (<= i 15)))))
+         (others (pick (lambda (i) (not (and (>= i 10) (<= i 15)))))))
     `(let ((pushed (vector-ref ,st 3)))
-       ,@(let loop ((names names) (i 0))
-           (if (null? names)
-               '()
-               (cons (if (and (>= i 10) (<= i 15))
-                         `(let ((v ,(car names)))
-                            (if (not (or (eq? v (vector-ref pushed ,i)) (eq? v (vector-ref tf-call-written ,i))))
-                                (tf-push! ,st ,i v)))
-                         `(let ((v ,(car names)))
-                            (if (not (eq? v (vector-ref pushed ,i))) (tf-push! ,st ,i v))))
-                     (loop (cdr names) (+ i 1))))))))
+       ,@others
+       (if (not ,for-format) (begin ,@call-state)))))
 
 ;;; From C++ back to Gambit.
 
@@ -524,7 +550,7 @@ END_OF_C
 (define (tf-run g args)
   (let ((st (tf-state)))
     (if (vector-ref st 4) (tf-compact! st))
-    (tf-sync-globals! st)
+    (tf-sync-globals! st (fx= g 19))
     (tf-run-direct st g args)))
 
 ;; A call that reaches no Scheme procedure runs at once, on this stack.
@@ -615,7 +641,7 @@ END_OF_C
                               (procedure (tf-export st (tf-out-request-procedure b)))
                               (arguments (tf-export st (tf-out-request-args b)))
                               (answer (apply procedure arguments)))
-                         (tf-sync-globals! st)
+                         (tf-sync-globals! st #f)
                          (let ((next (tf-resume b job serial (tf-import st answer))))
                            (if (= next 4)
                                (error "format: a Scheme procedure returned into a format call that has gone on"))
