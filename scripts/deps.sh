@@ -11,7 +11,8 @@ packages=(g++ cmake ninja-build pkg-config libgmp-dev libutf8proc-dev nlohmann-j
 if [[ ${1:-} == --tool ]]; then
   shift
 else
-  packages+=(libgtest-dev libbenchmark-dev libfmt-dev)
+  # python3 turns the embedding guide's examples into a test.
+  packages+=(libgtest-dev libbenchmark-dev libfmt-dev python3)
 fi
 packages+=("$@")
 
