@@ -11,8 +11,9 @@ packages=(g++ cmake ninja-build pkg-config libgmp-dev libutf8proc-dev nlohmann-j
 if [[ ${1:-} == --tool ]]; then
   shift
 else
-  # python3 turns the embedding guide's examples into a test.
-  packages+=(libgtest-dev libbenchmark-dev libfmt-dev python3)
+  # python3 turns the embedding guide's examples into a test; gambc and a C
+  # compiler build the Gambit module, whose Scheme tests ctest runs.
+  packages+=(libgtest-dev libbenchmark-dev libfmt-dev python3 gambc build-essential)
 fi
 packages+=("$@")
 
