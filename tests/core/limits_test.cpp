@@ -13,14 +13,6 @@
 namespace tildefmt::testing {
 namespace {
 
-std::string nested_conditionals(int depth) {
-  std::string c;
-  for (int i = 0; i < depth; ++i) c += "~1[~;";
-  c += "x";
-  for (int i = 0; i < depth; ++i) c += "~]";
-  return c;
-}
-
 TEST(Limits, NestedRunsAtAndPastTheLimit) {
   Runtime rt;
   // The top-level run plus one run per chosen clause.

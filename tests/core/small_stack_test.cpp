@@ -111,14 +111,6 @@ TEST(SmallStack, RunawayReentryEndsInAnErrorNotACrash) {
   }
 }
 
-std::string nested_conditionals(int depth) {
-  std::string c;
-  for (int i = 0; i < depth; ++i) c += "~1[~;";
-  c += "x";
-  for (int i = 0; i < depth; ++i) c += "~]";
-  return c;
-}
-
 // The bound on nested runs is part of the behaviour, and holds on the
 // smallest stack: the deepest nesting allowed runs, one more is the
 // formatter's own error.

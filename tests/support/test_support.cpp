@@ -63,4 +63,12 @@ std::string diagnostic_line(std::string_view message, std::string_view args_text
   return "FORMAT: " + std::string(message) + ", ARGS: " + std::string(args_text) + "\n";
 }
 
+std::string nested_conditionals(int depth) {
+  std::string c;
+  for (int i = 0; i < depth; ++i) c += "~1[~;";
+  c += "x";
+  for (int i = 0; i < depth; ++i) c += "~]";
+  return c;
+}
+
 }  // namespace tildefmt::testing

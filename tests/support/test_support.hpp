@@ -40,6 +40,10 @@ void expect_outputs(Runtime& rt, const std::vector<FormatCase>& cases);
 // diagnostic: "FORMAT: MESSAGE, ARGS: (#f CONTROL ARGS...)" and a newline.
 void expect_diagnostics(Runtime& rt, const std::vector<FormatCase>& cases);
 
+// A control string of `depth` nested conditionals, each choosing the clause
+// that holds the next one, around an "x": it writes "x" in `depth` + 1 runs.
+std::string nested_conditionals(int depth);
+
 // The data of `text` as a vector: each datum read in turn.
 std::vector<Value> read_all(std::string_view text);
 
