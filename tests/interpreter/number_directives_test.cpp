@@ -46,12 +46,7 @@ TEST(NumberDirectives, RenderInTheirRadix) {
       {"~D ~X ~F", "1 2 3", "1 2 3"},
   };
   Runtime rt;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-  }
+  expect_outputs(rt, cases);
 }
 
 TEST(NumberDirectives, FormatterErrors) {
@@ -94,12 +89,7 @@ TEST(NumberDirectives, OutputOnePieceForTheCaseConversion) {
       {"~:(~16R~)", "2748", "Abc"},
       {"~:(~X~X~)", "171 205", "AbCd"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.control);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-  }
+  expect_outputs(rt, cases);
 }
 
 // The radix directives reach format:num->str-padded through its binding,

@@ -48,12 +48,7 @@ TEST(Parameters, AreReadInWrittenOrder) {
       {"~1,2,3,4,5,6,7,'8A", "x", "(#f () (1 2 3 4 5 6 7 56))"},
   };
   Runtime rt = observing_runtime();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-  }
+  expect_outputs(rt, cases);
 }
 
 TEST(Modifiers, SelectSideAndOptions) {
@@ -68,12 +63,7 @@ TEST(Modifiers, SelectSideAndOptions) {
       {"~3:@S", "x", "(#t (slashify) (3))"},
   };
   Runtime rt = observing_runtime();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.control);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-  }
+  expect_outputs(rt, cases);
 }
 
 TEST(Parameters, UnfinishedDirectiveAtTheEndPrintsATilde) {
@@ -82,12 +72,7 @@ TEST(Parameters, UnfinishedDirectiveAtTheEndPrintsATilde) {
       {"abc~'x", "", "abc~"}, {"abc~#", "", "abc~"}, {"abc~v", "1", "abc~"},
   };
   Runtime rt;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.control);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-  }
+  expect_outputs(rt, cases);
 }
 
 TEST(Parameters, Errors) {
@@ -131,12 +116,7 @@ TEST(ArgumentJump, MovesTheArgumentPosition) {
       {"~#*", "1 2 3", ""},
   };
   Runtime rt;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("control: ") + c.control + "  args: " + c.args);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-  }
+  expect_outputs(rt, cases);
 }
 
 TEST(ArgumentJump, Errors) {

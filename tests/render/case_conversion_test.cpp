@@ -68,12 +68,7 @@ TEST(CaseConversion, ResultIsAlwaysANewString) {
 // piece, literal text one piece per character.
 TEST(CaseConversion, PiecesOfOutputAreConvertedSeparately) {
   Runtime rt;
-  struct Case {
-    const char* control;
-    const char* args;
-    const char* expected;
-  };
-  const Case cases[] = {
+  const std::vector<FormatCase> cases = {
       {"~:(~A~)", "\"hello world\"", "Hello World"},
       {"~@(~A~)", "\"hello WORLD\"", "Hello world"},
       {"~:(hello world~)", "", "HELLO WORLD"},
@@ -85,12 +80,7 @@ TEST(CaseConversion, PiecesOfOutputAreConvertedSeparately) {
       {"~A~:@(~A~)", "\"λ\" \"abc\"", "λABC"},
       {"~(~A~)", "\"ΣΟΦΙΑ Straße\"", "σοφια straße"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.control);
-    Outcome o = run_format(rt, c.control, c.args);
-    EXPECT_TRUE(o.ok) << o.diagnostic << o.error;
-    EXPECT_EQ(o.output, c.expected);
-  }
+  expect_outputs(rt, cases);
 }
 
 }  // namespace
