@@ -17,10 +17,10 @@ big_harnesses=(big_read big_format big_call)
 
 # libFuzzer's runtime ships apart from clang itself.
 if [ -x "$root/scripts/deps.sh" ]; then
-  "$root/scripts/deps.sh" clang libclang-rt-14-dev
+  "$root/scripts/deps.sh" clang libclang-rt-dev
 fi
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz-short: clang++ is needed (Debian: clang libclang-rt-14-dev)" >&2
+  echo "fuzz-short: clang++ is needed (Debian: clang libclang-rt-dev)" >&2
   exit 1
 fi
 
