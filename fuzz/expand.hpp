@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tildefmt::fuzz {
@@ -44,79 +46,101 @@ struct Node {
   std::vector<Node> body;
 };
 
+// Matches every opening with its close in one pass, then builds the tree,
+// so the work is linear in the input however many openings are never closed.
 class Parser {
  public:
-  explicit Parser(std::string_view in) : in_(in) {}
+  explicit Parser(std::string_view in) : in_(in) { match(); }
 
-  std::vector<Node> parse() { return sequence(0, false); }
+  std::vector<Node> parse() { return sequence(0, in_.size(), false); }
 
  private:
-  bool at(std::string_view token) const { return in_.substr(pos_).starts_with(token); }
+  struct Opening {
+    std::size_t body = 0;   // where the body starts
+    std::size_t close = 0;  // where its close is
+    std::uint32_t count = 0;
+    bool down = false;
+  };
+
+  bool at(std::size_t pos, std::string_view token) const { return in_.substr(pos).starts_with(token); }
+
+  // The head of a repetition at `pos` (the opening, its count and colon),
+  // or nothing when there is none.
+  std::optional<Opening> head(std::size_t pos) const {
+    Opening o;
+    pos += k_open.size();
+    if (pos < in_.size() && in_[pos] == '-') {
+      o.down = true;
+      ++pos;
+    }
+    int digits = 0;
+    while (pos < in_.size() && in_[pos] >= '0' && in_[pos] <= '9' && digits < 9) {
+      o.count = o.count * 10 + static_cast<std::uint32_t>(in_[pos] - '0');
+      ++pos;
+      ++digits;
+    }
+    if (digits == 0 || pos >= in_.size() || in_[pos] != ':') return std::nullopt;
+    o.body = pos + 1;
+    return o;
+  }
+
+  void match() {
+    std::vector<std::pair<std::size_t, Opening>> open;
+    for (std::size_t pos = 0; pos < in_.size();) {
+      if (at(pos, k_open) && open.size() < static_cast<std::size_t>(k_max_depth)) {
+        if (std::optional<Opening> o = head(pos)) {
+          open.emplace_back(pos, *o);
+          pos = o->body;
+          continue;
+        }
+      }
+      if (at(pos, k_close) && !open.empty()) {
+        open.back().second.close = pos;
+        openings_.insert(open.back());
+        open.pop_back();
+        pos += k_close.size();
+        continue;
+      }
+      ++pos;
+    }
+  }
 
   static void add_text(std::vector<Node>& out, std::string_view text) {
     if (out.empty() || out.back().kind != Node::Kind::text) out.emplace_back();
     out.back().text += text;
   }
 
-  std::vector<Node> sequence(int depth, bool inside) {
+  std::vector<Node> sequence(std::size_t pos, std::size_t end, bool inside) {
     std::vector<Node> out;
-    while (pos_ < in_.size()) {
-      if (inside && at(k_close)) return out;
-      if (at(k_open) && depth < k_max_depth) {
-        if (std::optional<Node> r = repeat(depth)) {
-          out.push_back(std::move(*r));
-          continue;
-        }
+    while (pos < end) {
+      if (auto o = openings_.find(pos); o != openings_.end()) {
+        Node& r = out.emplace_back();
+        r.kind = Node::Kind::repeat;
+        r.count = o->second.count;
+        r.down = o->second.down;
+        r.body = sequence(o->second.body, o->second.close, true);
+        for (const Node& n : r.body) r.uses_index = r.uses_index || n.kind == Node::Kind::index;
+        pos = o->second.close + k_close.size();
+        continue;
       }
-      if (at(k_newline)) {
-        pos_ += k_newline.size();
+      if (at(pos, k_newline)) {
+        pos += k_newline.size();
         add_text(out, "\n");
         continue;
       }
-      if (inside && at(k_index)) {
-        pos_ += k_index.size();
+      if (inside && at(pos, k_index)) {
+        pos += k_index.size();
         out.emplace_back().kind = Node::Kind::index;
         continue;
       }
-      add_text(out, in_.substr(pos_, 1));
-      ++pos_;
+      add_text(out, in_.substr(pos, 1));
+      ++pos;
     }
     return out;
   }
 
-  // A repetition at pos_, or nothing (pos_ unchanged) when it is malformed.
-  std::optional<Node> repeat(int depth) {
-    std::size_t start = pos_;
-    pos_ += k_open.size();
-    Node r;
-    r.kind = Node::Kind::repeat;
-    if (pos_ < in_.size() && in_[pos_] == '-') {
-      r.down = true;
-      ++pos_;
-    }
-    int digits = 0;
-    while (pos_ < in_.size() && in_[pos_] >= '0' && in_[pos_] <= '9' && digits < 9) {
-      r.count = r.count * 10 + static_cast<std::uint32_t>(in_[pos_] - '0');
-      ++pos_;
-      ++digits;
-    }
-    if (digits == 0 || pos_ >= in_.size() || in_[pos_] != ':') {
-      pos_ = start;
-      return std::nullopt;
-    }
-    ++pos_;
-    r.body = sequence(depth + 1, true);
-    if (!at(k_close)) {
-      pos_ = start;
-      return std::nullopt;
-    }
-    pos_ += k_close.size();
-    for (const Node& n : r.body) r.uses_index = r.uses_index || n.kind == Node::Kind::index;
-    return r;
-  }
-
   std::string_view in_;
-  std::size_t pos_ = 0;
+  std::unordered_map<std::size_t, Opening> openings_;
 };
 
 class Writer {

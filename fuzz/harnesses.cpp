@@ -93,8 +93,11 @@ constexpr double k_call_seconds = 3 * k_seconds_per_unit * static_cast<double>(k
 // tried (a million quotes, long lists and vectors, a label referenced half a
 // million times) at under 1.1 microseconds a byte, so only work that grows
 // faster than the text exceeds five.
+// Each line of arguments that does not read as a datum costs an exception,
+// about 13 microseconds in the fuzzing build.
 constexpr double k_text_seconds = 0.5 * k_build_slowdown;
 constexpr double k_text_seconds_per_byte = 5e-6 * k_build_slowdown;
+constexpr double k_text_seconds_per_line = 4e-5 * k_build_slowdown;
 
 // A Runtime for one input, in the given mode or the one the environment
 // names; with big inputs its bounds are lowered as above.
@@ -139,9 +142,10 @@ class Budget {
                       input_summary);
   }
 
-  // For work on `bytes` of text (read, written or printed).
-  void check_text(std::size_t bytes) const {
-    check(k_text_seconds + k_text_seconds_per_byte * static_cast<double>(bytes));
+  // For work on `bytes` of text (read, written or printed) in `lines` lines.
+  void check_text(std::size_t bytes, std::size_t lines = 1) const {
+    check(k_text_seconds + k_text_seconds_per_byte * static_cast<double>(bytes) +
+          k_text_seconds_per_line * static_cast<double>(lines));
   }
 
  private:
@@ -304,6 +308,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 // What one line stands for: the datum it reads as, or with a runtime, for
 // `@NAME`, the value of the global NAME. Nothing when it is neither.
 std::optional<Value> line_value(std::string_view line, const Runtime* globals) {
+  // A blank line reads as nothing; skipping it saves the reader's exception.
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
   try {
     if (globals != nullptr && line.starts_with('@')) {
       line.remove_prefix(1);
@@ -467,7 +473,8 @@ int format_input(std::string_view control_bytes, std::string_view argument_lines
   std::u32string control_text = decode(control_bytes);
   std::vector<Value> args = read_arguments(argument_lines);
   CycleBreaker breaker(args);
-  reading.check_text(size);
+  reading.check_text(
+      size, static_cast<std::size_t>(std::count(argument_lines.begin(), argument_lines.end(), '\n')));
   if (!big_inputs && !work_is_bounded(control_text, args)) return 0;
 
   Value control = string_of(control_text);

@@ -120,6 +120,11 @@ TEST(ReplayCorpus, BigInputsExpandTheirRepetitions) {
   EXPECT_EQ(expand("«1000:x»", 999), std::nullopt);
   EXPECT_EQ(expand("«999999999:«999999999:xy»»", 1 << 20), std::nullopt);
   EXPECT_EQ(expand("«999999:¤»", 1 << 10), std::nullopt);
+  // Openings that are never closed are text, found in one pass: parsing
+  // each one's body again made such inputs take seconds per kilobyte.
+  std::string unclosed;
+  for (int i = 0; i < 5000; ++i) unclosed += "«1:x";
+  EXPECT_EQ(expand(unclosed, 1 << 20), unclosed);
 }
 
 TEST(ReplayCorpus, ArgumentsAreOneDatumPerLine) {
