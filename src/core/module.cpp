@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -237,15 +238,34 @@ detail::String& Module::output_for_append() {
 
 namespace {
 
-// The slot of a text is chosen by its length and its first and last bytes:
-// enough to tell the templates of a program apart, and a hit is compared
-// in full anyway, so hashing a long text whole would only cost time.
+// The slot of a text is chosen by its length and up to 16 bytes at each
+// end: enough to tell the templates of a program apart, and a hit is
+// compared in full anyway, so hashing a text whole would only cost time.
+// One multiplication mixes them; this runs on every call with a run-time
+// control string.
 std::size_t control_text_hash(std::string_view text) {
-  constexpr std::size_t k_edge = 32;
-  if (text.size() <= 2 * k_edge) return std::hash<std::string_view>()(text);
-  std::size_t h = std::hash<std::string_view>()(text.substr(0, k_edge));
-  h ^= std::hash<std::string_view>()(text.substr(text.size() - k_edge)) + 0x9e3779b97f4a7c15ULL + (h << 6);
-  return h ^ text.size();
+  auto load = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  };
+  const char* p = text.data();
+  std::uint64_t n = text.size();
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (n >= 16) {
+    head = load(p) ^ (load(p + 8) * 0x9e3779b97f4a7c15ULL);
+    tail = load(p + n - 8) ^ (load(p + n - 16) * 0xc2b2ae3d27d4eb4fULL);
+  } else if (n >= 8) {
+    head = load(p);
+    tail = load(p + n - 8);
+  } else {
+    for (std::uint64_t i = 0; i < n; ++i) head = (head << 8) | static_cast<unsigned char>(p[i]);
+  }
+  __extension__ using wide = unsigned __int128;
+  wide mixed = static_cast<wide>(head ^ 0xa0761d6478bd642fULL) *
+                            (tail ^ n ^ 0xe7037ed1a0b428dbULL);
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(mixed) ^ static_cast<std::uint64_t>(mixed >> 64));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <new>
 #include <ostream>
 
+#include "core/builtins.hpp"
 #include "core/module.hpp"
+#include "runtime/limits.hpp"
+#include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
 
@@ -58,6 +61,12 @@ class QuietErrorPort {
   std::uintptr_t quiet_ = 0;
 };
 
+bool is_builtin_format(const Value& proc) {
+  if (!proc.is_procedure()) return false;
+  const auto& p = *detail::as<detail::Procedure>(proc);
+  return p.form == detail::Procedure::Form::builtin && p.builtin == &builtins::format_format;
+}
+
 }  // namespace
 
 Runtime::Runtime() : module_(std::make_unique<Module>()) {}
@@ -108,10 +117,19 @@ void Runtime::append_format(std::string& out, std::string_view control, bool lit
   call[0] = Value::boolean(false);
   call[1] =
       guarded(m, [&] { return literal ? m.literal_control_string(control) : m.control_string(control); });
+  Value proc = m.global(Global::format);  // held for the call, which may rebind it
   Value result;
+  // The built-in format written from its plan runs no program code and
+  // writes no diagnostic, so it needs neither the quiet port nor the
+  // general application; the conditions are those under which apply would
+  // call it directly.
+  if (is_builtin_format(proc) && m.apply_depth < limits::k_max_apply_depth && !detail::stack_low() &&
+      guarded(m, [&] { return builtins::format_planned(m, call, result); })) {
+    guarded(m, [&] { detail::as<detail::String>(result)->append_utf8_to(out); });
+    return;
+  }
   {
     QuietErrorPort quiet(m, diagnostics_, quiet_port_);
-    Value proc = m.global(Global::format);  // held for the call, which may rebind it
     try {
       result = guarded(m, [&] { return m.apply(proc, call); });
     } catch (const Error& e) {
