@@ -219,7 +219,19 @@ bool all_ascii(std::string_view bytes) noexcept {
     }
   }
   std::uint64_t all = seen[0] | seen[1] | seen[2] | seen[3];
-  for (; i < n; ++i) all |= static_cast<unsigned char>(p[i]);
+  auto word_at = [p](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, p + at, sizeof word);
+    return word;
+  };
+  for (; i + 8 <= n; i += 8) all |= word_at(i);
+  // The last few bytes as the word ending with them, which overlaps bytes
+  // already seen: short texts are the common case.
+  if (i < n && n >= 8) {
+    all |= word_at(n - 8);
+  } else {
+    for (; i < n; ++i) all |= static_cast<unsigned char>(p[i]);
+  }
   return (all & k_high_bits) == 0;
 }
 
