@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "tildefmt/error.hpp"
 #include "tildefmt/format.hpp"
 
 namespace tildefmt {
