@@ -26,7 +26,7 @@ Value format_format(Module& m, Args a);
 // The planned half of format_format: true with the result, or false,
 // having changed nothing anyone can see, when the interpreter must make the
 // call. It runs no program code and writes no diagnostic.
-bool format_planned(Module& m, Args a, Value& result);
+bool format_from_plan(Module& m, Args a, Value& result);
 // interpreter/run.cpp
 Value format_format_work(Module& m, Args a);
 // render/object_printer.cpp

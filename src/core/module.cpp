@@ -263,9 +263,9 @@ std::size_t control_text_hash(std::string_view text) {
     for (std::uint64_t i = 0; i < n; ++i) head = (head << 8) | static_cast<unsigned char>(p[i]);
   }
   __extension__ using wide = unsigned __int128;
-  wide mixed = static_cast<wide>(head ^ 0xa0761d6478bd642fULL) *
-                            (tail ^ n ^ 0xe7037ed1a0b428dbULL);
-  return static_cast<std::size_t>(static_cast<std::uint64_t>(mixed) ^ static_cast<std::uint64_t>(mixed >> 64));
+  wide mixed = static_cast<wide>(head ^ 0xa0761d6478bd642fULL) * (tail ^ n ^ 0xe7037ed1a0b428dbULL);
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(mixed) ^
+                                  static_cast<std::uint64_t>(mixed >> 64));
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ struct DefaultRuntime {
 }  // namespace
 
 Runtime& default_runtime() {
-  if (current_default != nullptr) [[likely]] return *current_default;
+  if (current_default != nullptr) [[likely]]
+    return *current_default;
   return make_default_runtime();
 }
 

@@ -82,27 +82,11 @@ Value run_call(Module& m, std::span<const Value> a) {
   return deliver(m);
 }
 
-// Kept out of line so the planned path, taken by most calls, sets up no
-// call scope or handler.
-[[gnu::noinline]] Value format_interpreted(Module& m, std::span<const Value> a) {
-  CallScope scope(m, a);
-  try {
-    return run_call(m, a);
-  } catch (EscapeUnwind& unwind) {
-    if (unwind.call != scope.call) throw;
-    return unwind.value;
-  }
-}
-
-}  // namespace
-
-namespace builtins {
-
 // A `(format #f control args...)` call written from the control string's
 // plan, when it has one and no program code could run meanwhile: true with
 // the result, or false, having changed nothing anyone can see, when the
 // interpreter must make the call.
-bool format_planned(Module& m, Args a, Value& result) {
+[[gnu::always_inline]] inline bool format_planned(Module& m, std::span<const Value> a, Value& result) {
   if (!m.compiled_programs || a.size() < 2 || !a[0].is_false() || !a[1].is_string() ||
       !m.hooks_are_builtin()) {
     return false;
@@ -133,6 +117,24 @@ bool format_planned(Module& m, Args a, Value& result) {
   result = m.finish_direct_call(a, start + runs);
   return true;
 }
+
+// Kept out of line so the planned path, taken by most calls, sets up no
+// call scope or handler.
+[[gnu::noinline]] Value format_interpreted(Module& m, std::span<const Value> a) {
+  CallScope scope(m, a);
+  try {
+    return run_call(m, a);
+  } catch (EscapeUnwind& unwind) {
+    if (unwind.call != scope.call) throw;
+    return unwind.value;
+  }
+}
+
+}  // namespace
+
+namespace builtins {
+
+bool format_from_plan(Module& m, Args a, Value& result) { return format_planned(m, a, result); }
 
 Value format_format(Module& m, Args a) {
   if (Value result; format_planned(m, a, result)) return result;

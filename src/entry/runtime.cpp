@@ -67,6 +67,26 @@ bool is_builtin_format(const Value& proc) {
   return p.form == detail::Procedure::Form::builtin && p.builtin == &builtins::format_format;
 }
 
+// The built-in format written from its plan runs no program code and
+// writes no diagnostic, so it needs neither the quiet error port nor the
+// general application: true when it wrote the call's output to `out`. The
+// conditions and the depth count are those of apply calling it. Kept out of
+// line so that the frame of a call that re-enters the formatter stays the
+// size it was.
+[[gnu::noinline]] bool append_planned(Module& m, std::string& out, std::span<Value> call) {
+  const Value& proc = m.global(Global::format);  // nothing runs that could rebind it
+  if (!is_builtin_format(proc) || m.apply_depth >= limits::k_max_apply_depth || detail::stack_low()) {
+    return false;
+  }
+  Value result;
+  bool planned = guarded(m, [&] {
+    NestedApplication depth(m.apply_depth);
+    return builtins::format_from_plan(m, call, result);
+  });
+  if (planned) guarded(m, [&] { detail::as<detail::String>(result)->append_utf8_to(out); });
+  return planned;
+}
+
 }  // namespace
 
 Runtime::Runtime() : module_(std::make_unique<Module>()) {}
@@ -117,17 +137,9 @@ void Runtime::append_format(std::string& out, std::string_view control, bool lit
   call[0] = Value::boolean(false);
   call[1] =
       guarded(m, [&] { return literal ? m.literal_control_string(control) : m.control_string(control); });
+  if (append_planned(m, out, call)) return;
   Value proc = m.global(Global::format);  // held for the call, which may rebind it
   Value result;
-  // The built-in format written from its plan runs no program code and
-  // writes no diagnostic, so it needs neither the quiet port nor the
-  // general application; the conditions are those under which apply would
-  // call it directly.
-  if (is_builtin_format(proc) && m.apply_depth < limits::k_max_apply_depth && !detail::stack_low() &&
-      guarded(m, [&] { return builtins::format_planned(m, call, result); })) {
-    guarded(m, [&] { detail::as<detail::String>(result)->append_utf8_to(out); });
-    return;
-  }
   {
     QuietErrorPort quiet(m, diagnostics_, quiet_port_);
     try {
