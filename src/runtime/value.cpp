@@ -238,12 +238,29 @@ bool all_ascii(std::string_view bytes) noexcept {
 }  // namespace
 
 void String::append_utf8_to(std::string& out) const {
-  if (!is_wide && all_ascii(narrow)) {
+  std::size_t from = 0;
+  if (!is_wide && narrow.size() <= 16 * 1024 && all_ascii(narrow)) {
     out.append(narrow);
     return;
   }
-  out.reserve(out.size() + size());
-  for (std::size_t i = 0, n = size(); i < n; ++i) utf8_append(out, at(i));
+  if (!is_wide) {
+    // ASCII bytes are their own UTF-8. A long text goes in blocks, each
+    // copied right after its check while it is still in the cache, so the
+    // text is read from memory once.
+    constexpr std::size_t k_block = 16 * 1024;
+    std::string_view rest = narrow;
+    if (rest.size() > k_block) out.reserve(out.size() + rest.size());
+    while (!rest.empty()) {
+      std::string_view block = rest.substr(0, k_block);
+      if (!all_ascii(block)) break;
+      out.append(block);
+      rest.remove_prefix(block.size());
+    }
+    if (rest.empty()) return;
+    from = narrow.size() - rest.size();
+  }
+  out.reserve(out.size() + size() - from);
+  for (std::size_t i = from, n = size(); i < n; ++i) utf8_append(out, at(i));
 }
 
 Port::Port(std::unique_ptr<PortImpl> p) noexcept : Object(ObjectKind::port), impl(std::move(p)) {}
