@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/object.hpp"
 #include "tildefmt/check.hpp"
 #include "tildefmt/error.hpp"
 
@@ -64,6 +65,27 @@ TEST(Utf8, DecodesValidTextAndRefusesEveryInvalidForm) {
       EXPECT_EQ(check.problems[0].text().view(), error);
     }
   }
+}
+
+// A string's text appended to C++ text as UTF-8 is the text it was made
+// from, wherever the first non-ASCII character falls: long ASCII text is
+// copied in blocks, and the encoding takes over mid-way.
+TEST(Utf8, StringTextAppendsAsTheUtf8ItWasMadeFrom) {
+  for (std::size_t at :
+       {std::size_t{0}, std::size_t{9}, std::size_t{16383}, std::size_t{16384}, std::size_t{40000}}) {
+    for (const char* odd : {"\xc3\xa9", "\xe2\x82\xac"}) {  // narrow (Latin-1) and wide
+      SCOPED_TRACE(::testing::Message() << "non-ASCII at " << at << ", " << odd);
+      std::string text = std::string(at, 'a') + odd + std::string(20000, 'b') + odd;
+      Value s = make_string(text);
+      std::string out = "prefix ";
+      detail::as<detail::String>(s)->append_utf8_to(out);
+      EXPECT_EQ(out, "prefix " + text);
+    }
+  }
+  std::string ascii(50000, 'c');
+  std::string out;
+  detail::as<detail::String>(make_string(ascii))->append_utf8_to(out);
+  EXPECT_EQ(out, ascii);
 }
 
 }  // namespace
