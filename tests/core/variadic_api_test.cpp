@@ -224,6 +224,29 @@ TEST(VariadicApi, EachThreadHasItsOwnDefaultRuntime) {
   EXPECT_EQ(&default_runtime(), &default_runtime());
 }
 
+// A thread-exit destructor that runs after the thread's default Runtime is
+// gone gets a clear error, not a destroyed Runtime. `late` is made before
+// the Runtime, so it is destroyed after it.
+TEST(VariadicApi, TheDefaultRuntimeAfterItsThreadEndedIsAClearError) {
+  std::string seen;
+  struct Late {
+    std::string* seen;
+    ~Late() {
+      try {
+        *seen = format("~a", 1);
+      } catch (const Error& e) {
+        *seen = e.what();
+      }
+    }
+  };
+  std::thread t([&] {
+    thread_local Late late{&seen};
+    EXPECT_EQ(format("~a", 2), "2");
+  });
+  t.join();
+  EXPECT_EQ(seen, "default_runtime: called after the thread's runtime was destroyed");
+}
+
 TEST(VariadicApi, ErrorsCarryTheFormattersMessageAndWriteNothing) {
   Runtime rt;
   Value err = open_output_string();
