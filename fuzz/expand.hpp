@@ -184,7 +184,7 @@ class Writer {
       indices_.pop_back();
       if (!ok) return false;
       std::size_t once = out_.size() - start;
-      if (r.count == 0) return true;
+      if (r.count == 0 || once == 0) return true;
       if (once != 0 && r.count - 1 > (limit_ - out_.size()) / once) return false;
       out_.reserve(out_.size() + once * (r.count - 1));
       for (std::uint32_t i = 1; i < r.count; ++i) out_.append(out_, start, once);

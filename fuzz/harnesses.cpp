@@ -83,10 +83,12 @@ constexpr std::uint64_t k_big_output_budget = limits::k_max_output_per_call / 64
 // A unit of work takes at most about 1.4 ns in an optimised build (2^31
 // units in 3 s at worst, limits.hpp), and the fuzzing build is about six
 // times slower (a call that ran into the run bound took 1.1 s optimised and
-// 6.6 s fuzzing). A call that takes three times what its budget stands for
-// did work the budget does not count.
+// 6.6 s fuzzing). A call that takes six times what its budget stands for
+// did work the budget does not count: three times was too little on a
+// loaded machine, where six fuzzers on shared cores ran a 0.5 s call in
+// 1.46 s of CPU time.
 constexpr double k_seconds_per_unit = 1.4e-9 * 6 * k_build_slowdown;
-constexpr double k_call_seconds = 3 * k_seconds_per_unit * static_cast<double>(k_big_work_budget);
+constexpr double k_call_seconds = 6 * k_seconds_per_unit * static_cast<double>(k_big_work_budget);
 
 // Reading, writing and printing a datum: a fixed allowance and a time per
 // byte of text. The fuzzing build reads and prints 2 MB of the slowest shapes

@@ -125,6 +125,8 @@ TEST(ReplayCorpus, BigInputsExpandTheirRepetitions) {
   std::string unclosed;
   for (int i = 0; i < 5000; ++i) unclosed += "«1:x";
   EXPECT_EQ(expand(unclosed, 1 << 20), unclosed);
+  // A body that expands to nothing is not copied a hundred million times.
+  EXPECT_EQ(expand("«500:«99999999:»»x", 1 << 20), "x");
 }
 
 TEST(ReplayCorpus, ArgumentsAreOneDatumPerLine) {
