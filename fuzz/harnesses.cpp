@@ -452,11 +452,16 @@ int fuzz_read(const std::uint8_t* data, std::size_t size) {
   }
   reading.check_text(size);
   // The printers walk what the reader built; they must manage any datum, in
-  // time linear in the datum and what they print.
+  // time linear in the datum and what they print. A text past the string
+  // limit (shared parts are printed again each time) ends with an error.
   for (auto printer : {display_string, pretty_string}) {
     Budget printing("printing took more than linear time");
-    std::string text = printer(roots.front());
-    printing.check_text(size + text.size());
+    try {
+      std::string text = printer(roots.front());
+      printing.check_text(size + text.size());
+    } catch (const Error&) {
+      printing.check_text(size + limits::k_max_string_length);
+    }
   }
   return 0;
 }

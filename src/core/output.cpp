@@ -1,8 +1,15 @@
 #include "core/output.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "core/builtins.hpp"
 #include "core/error.hpp"
 #include "core/messages.hpp"
+#include "runtime/atom_text.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/port.hpp"
 #include "runtime/string_case.hpp"
 #include "tildefmt/error.hpp"
@@ -70,6 +77,15 @@ void count_output(Module& m, std::size_t count) {
     raise_format_error(m, msg::output_too_long, {integer(static_cast<std::int64_t>(m.output_budget))});
   }
   if (m.work_this_call > m.work_budget) raise_format_error(m, msg::too_much_work);
+}
+
+std::size_t rendered_text_allowance(const Module& m, std::uint64_t work_per_char, bool is_output) {
+  if (!m.call_in_progress()) return SIZE_MAX;
+  std::uint64_t work_left = m.work_budget > m.work_this_call ? m.work_budget - m.work_this_call : 0;
+  std::uint64_t left = work_left / work_per_char;
+  if (is_output)
+    left = std::min(left, m.output_budget > m.output_this_call ? m.output_budget - m.output_this_call : 0);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(left, SIZE_MAX));
 }
 
 String* direct_buffer(Module& m, std::size_t count) {
@@ -237,12 +253,21 @@ Value format_force_output(Module&, Args a) {
 }
 
 Value format_pp(Module& m, Args a) {
-  std::string text = pretty_string(a[0]);
   // Pretty-printed text goes straight to the port, yet it is the call's
-  // output all the same.
-  m.charge_work(limits::k_render_work * text.size());
-  count_output(m, text.size());
-  detail::output_port(m.current_output_port(), "pretty-print").write(text);
+  // output all the same; its layout stops once past what the call has left.
+  std::size_t allowance = rendered_text_allowance(m, limits::k_render_work + 1, true);
+  std::size_t bound = std::min(allowance, limits::k_max_string_length);
+  std::optional<std::string> text = detail::pretty_string_within(a[0], bound);
+  if (!text) {
+    if (bound == limits::k_max_string_length) detail::printed_text_too_long("pretty-print");
+    // More than the call has left: charged, it raises the budget's error.
+    m.charge_work(limits::k_render_work * (bound + 1));
+    count_output(m, bound + 1);
+    raise_format_error(m, msg::too_much_work);
+  }
+  m.charge_work(limits::k_render_work * text->size());
+  count_output(m, text->size());
+  detail::output_port(m.current_output_port(), "pretty-print").write(*text);
   return Value::unspecified();
 }
 

@@ -7,6 +7,7 @@
 // case conversion.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "core/module.hpp"
@@ -35,6 +36,13 @@ detail::String* direct_buffer(Module& m, std::size_t count);
 // are written: the formatter's error once the call's output or work passes
 // its bound (limits.hpp). Nothing outside a call is counted.
 void count_output(Module& m, std::size_t count);
+
+// The most characters of rendered text the running call can still take
+// when each costs `work_per_char` units and, if `is_output`, also counts as
+// output; unbounded (SIZE_MAX) outside a call. A printer that builds its
+// text stops once past this, so data whose text is huge ends the call with
+// the budget's error instead of being built whole first.
+std::size_t rendered_text_allowance(const Module& m, std::uint64_t work_per_char, bool is_output);
 
 // Whether writing literal text may run a procedure of the program: a
 // rebound output primitive, or a case conversion of its own. Such a

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "core/builtins.hpp"
+#include "core/error.hpp"
 #include "core/messages.hpp"
+#include "core/output.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
@@ -117,12 +119,24 @@ class RenderDepth {
 
 class Printer {
  public:
-  Printer(Module& m, bool readproof) : m_(m), readproof_(readproof), result_(detail::new_string()) {}
+  Printer(Module& m, bool readproof)
+      : m_(m),
+        readproof_(readproof),
+        result_(detail::new_string()),
+        max_length_(std::min(rendered_text_allowance(m, limits::k_render_work, false),
+                             limits::k_max_string_length)) {}
 
   // Renders `v` as the root, whose custom types have already been tried.
+  // Shared parts that form no cycle are rendered again each time, so a
+  // small datum can stand for any amount of text: its length is checked
+  // at every step (an atom or a bracket) against what is left.
   Value run(const Value& v, bool slashify) {
     render_builtin(v, slashify, false);
-    while (!tasks_.empty()) step();
+    check_length();
+    while (!tasks_.empty()) {
+      step();
+      check_length();
+    }
     return finish();
   }
 
@@ -153,6 +167,19 @@ class Printer {
   };
 
   String& out() { return *detail::as<String>(result_); }
+
+  void check_length() {
+    std::size_t length = out().size();
+    if (length <= max_length_) return;
+    if (max_length_ == limits::k_max_string_length) {
+      throw Error("obj->string: the printed text exceeds the limit of " +
+                  std::to_string(limits::k_max_string_length) + " characters");
+    }
+    // Past what the call has left: charged, the text ends the call with
+    // the budget's error.
+    m_.charge_work(limits::k_render_work * length);
+    raise_format_error(m_, msg::too_much_work);
+  }
 
   void append_ascii(std::string_view text) { out().append_latin1(text); }
 
@@ -373,6 +400,7 @@ class Printer {
   Module& m_;
   bool readproof_;
   Value result_;
+  std::size_t max_length_;
   std::vector<Task> tasks_;
   std::unordered_map<const detail::Object*, std::size_t> deep_path_;
   std::vector<std::size_t> labels_;

@@ -1,10 +1,12 @@
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/atom_text.hpp"
 #include "runtime/datum_labels.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/printer.hpp"
 
@@ -332,6 +334,28 @@ class Layout {
 
 }  // namespace
 
-std::string pretty_string(const Value& v) { return Layout(v).render(); }
+namespace detail {
+
+std::optional<std::string> pretty_string_within(const Value& v, std::size_t max_bytes) {
+  // The layout keeps tens of bytes per piece, so it is only built once the
+  // one-line text, which is never longer than the laid-out one, is known to
+  // fit: shared parts are repeated in both, and a small datum can stand for
+  // any amount of text.
+  {
+    std::string flat;
+    if (!append_datum_within_limit(flat, v, true, max_bytes)) return std::nullopt;
+  }
+  std::string text = Layout(v).render();
+  if (text.size() > max_bytes) return std::nullopt;
+  return text;
+}
+
+}  // namespace detail
+
+std::string pretty_string(const Value& v) {
+  auto text = detail::pretty_string_within(v, limits::k_max_string_length);
+  if (!text) detail::printed_text_too_long("pretty-print");
+  return std::move(*text);
+}
 
 }  // namespace tildefmt

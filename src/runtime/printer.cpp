@@ -7,10 +7,12 @@
 #include "runtime/atom_text.hpp"
 #include "runtime/chars.hpp"
 #include "runtime/datum_labels.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "runtime/object.hpp"
 #include "runtime/port.hpp"
 #include "runtime/utf8.hpp"
+#include "tildefmt/error.hpp"
 
 namespace tildefmt {
 
@@ -151,15 +153,19 @@ struct Step {
 };
 
 // The values are only read while printing, so the steps can point into
-// the datum instead of holding references.
-void append_datum(std::string& out, const Value& root, bool write) {
+// the datum instead of holding references. Shared parts that form no cycle
+// are written again each time, so a small datum can stand for a text of
+// any size: the length is compared with `max_bytes` at every step (an atom
+// or a bracket), and the walk gives up (returning false) once past it.
+bool append_datum_within(std::string& out, const Value& root, bool write, std::size_t max_bytes) {
   if (!root.is_pair() && !root.is_vector()) {
     append_atom_text(out, root, write);
-    return;
+    return out.size() <= max_bytes;
   }
   DatumLabels labels = find_datum_labels(root);
   std::vector<Step> steps{{Step::Kind::value, &root}};
   while (!steps.empty()) {
+    if (out.size() > max_bytes) return false;
     Step step = steps.back();
     steps.pop_back();
     const Value& v = *step.v;
@@ -208,9 +214,25 @@ void append_datum(std::string& out, const Value& root, bool write) {
       case Step::Kind::close: out += ')'; break;
     }
   }
+  return out.size() <= max_bytes;
 }
 
 }  // namespace
+
+[[noreturn]] void printed_text_too_long(const char* who) {
+  throw Error(std::string(who) + ": the printed text exceeds the limit of " +
+              std::to_string(limits::k_max_string_length) + " bytes");
+}
+
+bool append_datum_within_limit(std::string& out, const Value& v, bool write, std::size_t max_bytes) {
+  return append_datum_within(out, v, write, max_bytes);
+}
+
+void append_datum(std::string& out, const Value& v, bool write) {
+  if (!append_datum_within(out, v, write, limits::k_max_string_length)) {
+    printed_text_too_long(write ? "write" : "display");
+  }
+}
 
 void append_atom_text(std::string& out, const Value& v, bool write) {
   switch (v.type()) {

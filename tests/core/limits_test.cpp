@@ -121,6 +121,39 @@ TEST(Limits, CountsPastTheStringLimitAreRefusedBeforeAllocating) {
   }
 }
 
+// 40 levels whose halves are shared and form no cycle: a 700-byte datum
+// whose text has 2^40 leaves. Each printer stops as the text passes what
+// the call has left (here a work budget lowered to 2^22 units) with the
+// budget's error, and the Runtime works on afterwards.
+std::string shared_halves(int levels) {
+  std::string text = "(#0=(x)";
+  for (int i = 1; i <= levels; ++i) {
+    text += " #" + std::to_string(i) + "=(#" + std::to_string(i - 1) + "# . #" + std::to_string(i - 1) + "#)";
+  }
+  return text + ")";
+}
+
+TEST(Limits, SharedStructurePrintsWithinTheWorkBudget) {
+  Runtime rt;
+  detail::RuntimeAccess::module(rt).work_budget = std::uint64_t{1} << 22;
+  const std::string dag = shared_halves(40);
+  for (const char* control : {"~a", "~s", "~y", "~:a"}) {
+    SCOPED_TRACE(control);
+    // `~y` writes to a port.
+    Value port = std::string_view(control) == "~y" ? open_output_string() : Value::boolean(false);
+    Outcome o = run_format(rt, control, dag, port);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.diagnostic.rfind("FORMAT: too much work in one call", 0), 0U) << o.diagnostic.substr(0, 200);
+    Outcome after = run_format(rt, "~a ~s", "(1 2) \"x\"");
+    EXPECT_TRUE(after.ok) << after.diagnostic;
+    EXPECT_EQ(after.output, "(1 2) \"x\"");
+  }
+  // Within the budget the shared parts are written in full.
+  Outcome small = run_format(rt, "~a", shared_halves(2));
+  EXPECT_TRUE(small.ok) << small.diagnostic;
+  EXPECT_EQ(small.output, "((x) ((x) x) (((x) x) (x) x))");
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
 

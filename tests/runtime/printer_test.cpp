@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/atom_text.hpp"
 #include "runtime/object.hpp"
 #include "runtime/utf8.hpp"
 #include "tildefmt/tildefmt.hpp"
@@ -263,6 +264,34 @@ TEST(Printer, DeepAndLongDataUseNoCallStack) {
   std::vector<Value> items(k_depth, integer(7));
   std::string flat = write_string(list(items));
   EXPECT_EQ(flat.size(), 2 * k_depth + 1);
+}
+
+// Shared halves, 40 levels deep and no cycle: 700 bytes of text that stand
+// for 2^40 leaves. The printers stop once the text passes their bound
+// (here lowered to 10^5 bytes) instead of building it whole.
+TEST(Printer, SharedStructureStopsAtTheBound) {
+  std::string source = "(#0=(x)";
+  for (int i = 1; i <= 40; ++i) {
+    source +=
+        " #" + std::to_string(i) + "=(#" + std::to_string(i - 1) + "# . #" + std::to_string(i - 1) + "#)";
+  }
+  Value dag = read(source + ")");
+  constexpr std::size_t k_bound = 100'000;
+  for (bool write : {true, false}) {
+    std::string out;
+    EXPECT_FALSE(detail::append_datum_within_limit(out, dag, write, k_bound));
+    EXPECT_GT(out.size(), k_bound);
+    EXPECT_LT(out.size(), k_bound + 100);
+  }
+  EXPECT_FALSE(detail::pretty_string_within(dag, k_bound).has_value());
+  // Text within the bound is whole, and the same as without one.
+  Value small = read("(#0=(x) #1=(#0# . #0#))");
+  std::string out;
+  EXPECT_TRUE(detail::append_datum_within_limit(out, small, true, 20));
+  EXPECT_EQ(out, "((x) ((x) x))");
+  EXPECT_EQ(out, write_string(small));
+  EXPECT_EQ(detail::pretty_string_within(small, 20), pretty_string(small));
+  EXPECT_FALSE(detail::pretty_string_within(small, 10).has_value());
 }
 
 }  // namespace
