@@ -85,10 +85,10 @@ void write_piece(Module& m, std::string& capture, std::vector<Value> call) {
     // work or output bound) writes no diagnostic of its own, which would
     // fail the same way, each time in a fresh module, without end.
     plain.diagnostic_depth = 1;
-    // It stands for a piece of this module's diagnostic, within its bounds.
+    // It stands for a piece of this module's diagnostic, so it takes no
+    // longer than that piece may (its output is not the call's).
     plain.run_budget = m.run_budget;
     plain.work_budget = m.work_budget;
-    plain.output_budget = m.output_budget;
     Value text = plain.apply(plain.global(Global::format_format), call);
     if (!text.is_string()) return;
     display(text, port);
