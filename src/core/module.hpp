@@ -254,6 +254,9 @@ class Module {
   std::uint64_t output_budget = limits::k_max_output_per_call;
   // Charges work that the next check (of a run or a piece of output) sees.
   void charge_work(std::uint64_t units) noexcept { work_this_call += units; }
+  // Set while a compiled call writes its output without the interpreter;
+  // its work is counted in work_this_call all the same.
+  bool planned_write = false;
   // Whether control texts run in their compiled form when they have one,
   // and whether a text is compiled the first time it is seen rather than the
   // second. Without compiled forms every text is interpreted by the scan

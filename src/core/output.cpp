@@ -80,7 +80,7 @@ void count_output(Module& m, std::size_t count) {
 }
 
 std::size_t rendered_text_allowance(const Module& m, std::uint64_t work_per_char, bool is_output) {
-  if (!m.call_in_progress()) return SIZE_MAX;
+  if (!m.call_in_progress() && !m.planned_write) return SIZE_MAX;
   std::uint64_t work_left = m.work_budget > m.work_this_call ? m.work_budget - m.work_this_call : 0;
   std::uint64_t left = work_left / work_per_char;
   if (is_output)

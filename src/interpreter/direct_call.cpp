@@ -445,6 +445,14 @@ class Writer {
 bool write_plan(Module& m, const DirectPlan& plan, std::span<const Value> a, std::uint64_t budget,
                 String& output, std::uint64_t& runs) {
   ArgCursor args(a.subspan(2));
+  struct PlannedWrite {
+    Module& m;
+    bool saved;
+    explicit PlannedWrite(Module& mod) : m(mod), saved(mod.planned_write) { m.planned_write = true; }
+    ~PlannedWrite() { m.planned_write = saved; }
+    PlannedWrite(const PlannedWrite&) = delete;
+    PlannedWrite& operator=(const PlannedWrite&) = delete;
+  } planned(m);
   try {
     const bool nested = m.call_in_progress();
     const std::uint64_t output_start = nested ? m.output_this_call : 0;

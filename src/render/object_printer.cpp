@@ -178,6 +178,9 @@ class Printer {
     // Past what the call has left: charged, the text ends the call with
     // the budget's error.
     m_.charge_work(limits::k_render_work * length);
+    // A compiled call gives up on any error and is run again by the
+    // interpreter, which reports it.
+    if (!m_.call_in_progress()) throw Error(msg::too_much_work);
     raise_format_error(m_, msg::too_much_work);
   }
 
