@@ -116,6 +116,15 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
   write_piece(m, capture, std::move(call));
   std::size_t message_end = capture.size();
   write_piece(m, capture, {port, make_string(msg::diagnostic_args), saved_args});
+  // Arguments whose text is past every bound leave the last piece unwritten;
+  // the line still ends, so what follows on the port starts a line of its own.
+  if (!capture.empty() && capture.back() != '\n') {
+    try {
+      display(Value::character('\n'), port);
+      capture += '\n';
+    } catch (const Error&) {
+    }
+  }
   d.written = true;
   d.message = capture.substr(message_start, message_end - message_start);
   d.line = capture;

@@ -144,6 +144,8 @@ TEST(Limits, SharedStructurePrintsWithinTheWorkBudget) {
     Outcome o = run_format(rt, control, dag, port);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.diagnostic.rfind("FORMAT: too much work in one call", 0), 0U) << o.diagnostic.substr(0, 200);
+    // The arguments are past the budget too, but the diagnostic's line ends.
+    EXPECT_EQ(o.diagnostic.back(), '\n');
     Outcome after = run_format(rt, "~a ~s", "(1 2) \"x\"");
     EXPECT_TRUE(after.ok) << after.diagnostic;
     EXPECT_EQ(after.output, "(1 2) \"x\"");
