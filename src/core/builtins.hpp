@@ -1,8 +1,9 @@
 #pragma once
 
-// The built-in procedures that loading binds to the module's globals, and
-// the host procedures every Runtime starts with. Each file that implements
-// one declares it here, so this header is the map of the procedures.
+// The built-in procedures that loading binds to the module's globals. Each
+// file that implements one declares it here, so this header is the map of
+// the procedures. (The host's own procedures are listed by
+// runtime/host_support.hpp.)
 
 #include <span>
 #include <vector>
@@ -43,8 +44,11 @@ Value string_downcase(Module& m, Args a);
 Value string_capitalize(Module& m, Args a);
 Value string_capitalize_first(Module& m, Args a);
 
-// runtime/host_procedures.cpp: display, write, pretty-print, error,
-// number->string, string-copy, list operations and the rest of the host.
-const std::vector<BuiltinEntry>& host_procedures();
+// A procedure of the module as the host's table of built-ins takes it: the
+// environment that applies a module's procedure is always its Module.
+template <Value (*F)(Module&, Args)>
+Value on_module(HostEnv& env, Args a) {
+  return F(static_cast<Module&>(env), a);
+}
 
 }  // namespace tildefmt::builtins

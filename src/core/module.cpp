@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/builtins.hpp"
+#include "runtime/host_support.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/detail/directive.hpp"
@@ -28,18 +29,6 @@ const char* global_name(Global g) {
 
 namespace {
 
-// Built-in procedure objects live as long as the process and are shared by
-// every Module; the table owns them.
-struct BuiltinObjects {
-  std::mutex mutex;
-  std::unordered_map<const BuiltinEntry*, std::unique_ptr<detail::Procedure>> objects;
-};
-
-BuiltinObjects& builtin_objects() {
-  static BuiltinObjects table;
-  return table;
-}
-
 struct ModuleProcedure {
   Global global;
   BuiltinEntry entry;
@@ -49,23 +38,24 @@ struct ModuleProcedure {
 const std::vector<ModuleProcedure>& module_procedures() {
   using namespace builtins;
   static const std::vector<ModuleProcedure> table = {
-      {Global::pp, {"format:pp", format_pp, 1, 1}},
-      {Global::force_output, {"format:force-output", format_force_output, 1, 1}},
-      {Global::abort, {"format:abort", format_abort, 0, 0}},
-      {Global::char_to_string, {"format:char->string", format_char_to_string, 1, 1}},
-      {Global::out_str, {"format:out-str", format_out_str, 1, 1}},
-      {Global::out_char, {"format:out-char", format_out_char, 1, 1}},
-      {Global::error, {"format:error", format_error, 1, -1}},
-      {Global::format_format, {"format:format", format_format, 0, -1}},
-      {Global::format_work, {"format:format-work", format_format_work, 2, 2}},
-      {Global::obj_to_str_padded, {"format:obj->str-padded", format_obj_to_str_padded, 4, 4}},
-      {Global::num_to_str_padded, {"format:num->str-padded", format_num_to_str_padded, 5, 5}},
-      {Global::pad_str, {"format:pad-str", format_pad_str, 6, 6}},
-      {Global::obj_to_string, {"obj->string", obj_to_string, 1, -1}},
-      {Global::string_upcase, {"string-upcase", string_upcase, 1, 1}},
-      {Global::string_downcase, {"string-downcase", string_downcase, 1, 1}},
-      {Global::string_capitalize, {"string-capitalize", string_capitalize, 1, 1}},
-      {Global::string_capitalize_first, {"string-capitalize-first", string_capitalize_first, 1, 1}},
+      {Global::pp, {"format:pp", on_module<format_pp>, 1, 1}},
+      {Global::force_output, {"format:force-output", on_module<format_force_output>, 1, 1}},
+      {Global::abort, {"format:abort", on_module<format_abort>, 0, 0}},
+      {Global::char_to_string, {"format:char->string", on_module<format_char_to_string>, 1, 1}},
+      {Global::out_str, {"format:out-str", on_module<format_out_str>, 1, 1}},
+      {Global::out_char, {"format:out-char", on_module<format_out_char>, 1, 1}},
+      {Global::error, {"format:error", on_module<format_error>, 1, -1}},
+      {Global::format_format, {"format:format", on_module<format_format>, 0, -1}},
+      {Global::format_work, {"format:format-work", on_module<format_format_work>, 2, 2}},
+      {Global::obj_to_str_padded, {"format:obj->str-padded", on_module<format_obj_to_str_padded>, 4, 4}},
+      {Global::num_to_str_padded, {"format:num->str-padded", on_module<format_num_to_str_padded>, 5, 5}},
+      {Global::pad_str, {"format:pad-str", on_module<format_pad_str>, 6, 6}},
+      {Global::obj_to_string, {"obj->string", on_module<obj_to_string>, 1, -1}},
+      {Global::string_upcase, {"string-upcase", on_module<string_upcase>, 1, 1}},
+      {Global::string_downcase, {"string-downcase", on_module<string_downcase>, 1, 1}},
+      {Global::string_capitalize, {"string-capitalize", on_module<string_capitalize>, 1, 1}},
+      {Global::string_capitalize_first,
+       {"string-capitalize-first", on_module<string_capitalize_first>, 1, 1}},
   };
   return table;
 }
@@ -101,25 +91,10 @@ const Value& empty_buffer() {
 
 }  // namespace
 
-Value builtin_procedure(const BuiltinEntry& entry) {
-  BuiltinObjects& table = builtin_objects();
-  std::lock_guard lock(table.mutex);
-  auto& slot = table.objects[&entry];
-  if (!slot) {
-    slot = std::make_unique<detail::Procedure>(detail::Procedure::Form::builtin, entry.name);
-    slot->builtin = entry.fn;
-    slot->min_args = entry.min_args;
-    slot->max_args = entry.max_args;
-    slot->immortal = true;
-  }
-  return Value::share(slot.get());
-}
-
 Module::Module()
-    : slots_(k_global_count),
+    : HostEnv(&apply_in_module, standard_output_port(), standard_error_port()),
+      slots_(k_global_count),
       builtin_bits_(k_global_count, 0),
-      current_output_(standard_output_port()),
-      current_error_(standard_error_port()),
       empty_buffer_(empty_buffer()) {
   for (std::size_t i = 0; i < k_global_count; ++i) {
     names_.emplace_back(global_name(static_cast<Global>(i)));
@@ -142,7 +117,7 @@ void Module::set_interpreter_mode(InterpreterMode mode) noexcept {
 Module::~Module() = default;
 
 void Module::bind_host_procedures() {
-  for (const BuiltinEntry& entry : builtins::host_procedures()) set(entry.name, builtin_procedure(entry));
+  for (const BuiltinEntry& entry : host::procedure_table()) set(entry.name, builtin_procedure(entry));
   host_string_copy_ = get("string-copy");
 }
 

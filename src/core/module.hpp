@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/globals.hpp"
+#include "runtime/builtin_entry.hpp"
+#include "runtime/host_env.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "runtime/stack_guard.hpp"
@@ -71,7 +73,7 @@ struct NestedApplication {
   NestedApplication& operator=(const NestedApplication&) = delete;
 };
 
-class Module {
+class Module : public HostEnv {
  public:
   Module();
   ~Module();
@@ -133,8 +135,8 @@ class Module {
   }
   Value apply_global(Global g, std::span<const Value> args) { return apply(global(g), args); }
 
-  const Value& current_output_port() const noexcept { return current_output_; }
-  const Value& current_error_port() const noexcept { return current_error_; }
+  // The current ports are the host environment's (current_output_port(),
+  // current_error_port()).
   void set_current_output_port(Value port);
   void set_current_error_port(Value port);
   // Exchanges the current error port with `port`, which must be an output
@@ -315,8 +317,6 @@ class Module {
   mutable char last_lookup_name_[k_kept_name] = {};
   mutable std::size_t last_lookup_size_ = k_kept_name + 1;  // none kept
   mutable std::size_t last_lookup_index_ = 0;
-  Value current_output_;
-  Value current_error_;
   Value host_string_copy_;
   Value empty_buffer_;  // the immortal empty string each call's buffer starts as
   std::uint64_t next_call_ = 1;
@@ -348,6 +348,10 @@ class Module {
     return std::memcmp(a, b, n) == 0;
   }
   Value apply_other(const Value& procedure, std::span<const Value> args);
+  // How the host's procedures (`apply`) apply through this module.
+  static Value apply_in_module(HostEnv& env, const Value& procedure, std::span<const Value> args) {
+    return static_cast<Module&>(env).apply(procedure, args);
+  }
   // Whether built-in `p` takes `n` arguments.
   static bool takes(const detail::Procedure& p, std::size_t n) noexcept {
     return n >= static_cast<std::size_t>(p.min_args) &&
@@ -364,18 +368,5 @@ class Module {
     return &slots_[index];
   }
 };
-
-// One row of a table of built-in procedures: its Scheme name, the C++
-// function behind it and its arity.
-struct BuiltinEntry {
-  const char* name;
-  detail::BuiltinFn fn;
-  int min_args;
-  int max_args;  // -1: any
-};
-
-// The procedure object of a built-in: one immortal object per entry,
-// shared by every Module.
-Value builtin_procedure(const BuiltinEntry& entry);
 
 }  // namespace tildefmt

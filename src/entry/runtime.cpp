@@ -64,7 +64,8 @@ class QuietErrorPort {
 bool is_builtin_format(const Value& proc) {
   if (!proc.is_procedure()) return false;
   const auto& p = *detail::as<detail::Procedure>(proc);
-  return p.form == detail::Procedure::Form::builtin && p.builtin == &builtins::format_format;
+  return p.form == detail::Procedure::Form::builtin &&
+         p.builtin == &builtins::on_module<builtins::format_format>;
 }
 
 // The built-in format written from its plan runs no program code and

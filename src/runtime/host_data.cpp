@@ -104,7 +104,7 @@ Value find_entry(const char* who, const Value& x, const Value& alist, Match matc
 
 }  // namespace
 
-Value string_copy(Module&, Args a) {
+Value string_copy(HostEnv&, Args a) {
   const String& s = string_arg("string-copy", a[0]);
   std::size_t from = a.size() > 1 ? index_arg("string-copy", a[1], s.size()) : 0;
   std::size_t to = a.size() > 2 ? index_arg("string-copy", a[2], s.size()) : s.size();
@@ -112,7 +112,7 @@ Value string_copy(Module&, Args a) {
   return copy_of(s, from, to);
 }
 
-Value string_append(Module&, Args a) {
+Value string_append(HostEnv&, Args a) {
   std::size_t total = 0;
   for (const Value& v : a) total += string_arg("string-append", v).size();
   if (total > limits::k_max_string_length) {
@@ -124,7 +124,7 @@ Value string_append(Module&, Args a) {
   return out;
 }
 
-Value substring(Module&, Args a) {
+Value substring(HostEnv&, Args a) {
   const String& s = string_arg("substring", a[0]);
   std::size_t from = index_arg("substring", a[1], s.size());
   std::size_t to = index_arg("substring", a[2], s.size());
@@ -132,17 +132,17 @@ Value substring(Module&, Args a) {
   return copy_of(s, from, to);
 }
 
-Value string_length(Module&, Args a) {
+Value string_length(HostEnv&, Args a) {
   return integer(static_cast<std::int64_t>(string_arg("string-length", a[0]).size()));
 }
 
-Value string_ref(Module&, Args a) {
+Value string_ref(HostEnv&, Args a) {
   const String& s = string_arg("string-ref", a[0]);
   if (s.size() == 0) throw Error("string-ref: index out of range");
   return Value::character(s.at(index_arg("string-ref", a[1], s.size() - 1)));
 }
 
-Value string_set(Module&, Args a) {
+Value string_set(HostEnv&, Args a) {
   string_arg("string-set!", a[0]);
   String& s = *as<String>(a[0]);
   if (s.size() == 0) throw Error("string-set!: index out of range");
@@ -151,7 +151,7 @@ Value string_set(Module&, Args a) {
   return Value::unspecified();
 }
 
-Value make_string(Module&, Args a) {
+Value make_string(HostEnv&, Args a) {
   std::size_t n = length_arg("make-string", a[0], limits::k_max_string_length, "characters");
   char32_t fill = a.size() > 1 ? char_arg("make-string", a[1]) : U' ';
   Value out = detail::new_string(n);
@@ -159,13 +159,13 @@ Value make_string(Module&, Args a) {
   return out;
 }
 
-Value string(Module&, Args a) {
+Value string(HostEnv&, Args a) {
   Value out = detail::new_string(a.size());
   for (const Value& c : a) as<String>(out)->push_back(char_arg("string", c));
   return out;
 }
 
-Value string_equal(Module&, Args a) {
+Value string_equal(HostEnv&, Args a) {
   bool same = true;
   const String& first = string_arg("string=?", a[0]);
   for (std::size_t k = 1; k < a.size(); ++k) {
@@ -180,30 +180,30 @@ Value string_equal(Module&, Args a) {
   return Value::boolean(same);
 }
 
-Value string_to_list(Module&, Args a) {
+Value string_to_list(HostEnv&, Args a) {
   const String& s = string_arg("string->list", a[0]);
   Value out = Value::null();
   for (std::size_t i = s.size(); i-- > 0;) out = tildefmt::cons(Value::character(s.at(i)), std::move(out));
   return out;
 }
 
-Value list_to_string(Module&, Args a) {
+Value list_to_string(HostEnv&, Args a) {
   Value out = detail::new_string(list_arg("list->string", a[0]));
   for (Value p = a[0]; p.is_pair(); p = pair_cdr(p))
     as<String>(out)->push_back(char_arg("list->string", pair_car(p)));
   return out;
 }
 
-Value symbol_to_string(Module&, Args a) {
+Value symbol_to_string(HostEnv&, Args a) {
   if (!a[0].is_symbol()) type_error("symbol->string", "symbol");
   return tildefmt::make_string(as<detail::Symbol>(a[0])->name);
 }
 
-Value string_to_symbol(Module&, Args a) { return symbol(string_arg("string->symbol", a[0]).to_utf8()); }
+Value string_to_symbol(HostEnv&, Args a) { return symbol(string_arg("string->symbol", a[0]).to_utf8()); }
 
-Value char_to_integer(Module&, Args a) { return integer(char_arg("char->integer", a[0])); }
+Value char_to_integer(HostEnv&, Args a) { return integer(char_arg("char->integer", a[0])); }
 
-Value integer_to_char(Module&, Args a) {
+Value integer_to_char(HostEnv&, Args a) {
   auto code = exact_integer_value(a[0]);
   if (code && *code >= 0 && *code <= 0x10FFFF && !(*code >= 0xD800 && *code <= 0xDFFF)) {
     return Value::character(static_cast<char32_t>(*code));
@@ -212,54 +212,54 @@ Value integer_to_char(Module&, Args a) {
   throw Error("integer->char: not a valid character code: " + shown);
 }
 
-Value char_upcase(Module&, Args a) {
+Value char_upcase(HostEnv&, Args a) {
   return Value::character(tildefmt::char_upcase(char_arg("char-upcase", a[0])));
 }
 
-Value char_downcase(Module&, Args a) {
+Value char_downcase(HostEnv&, Args a) {
   return Value::character(tildefmt::char_downcase(char_arg("char-downcase", a[0])));
 }
 
-Value char_alphabetic(Module&, Args a) {
+Value char_alphabetic(HostEnv&, Args a) {
   return Value::boolean(tildefmt::char_alphabetic(char_arg("char-alphabetic?", a[0])));
 }
 
-Value char_numeric(Module&, Args a) {
+Value char_numeric(HostEnv&, Args a) {
   return Value::boolean(tildefmt::char_numeric(char_arg("char-numeric?", a[0])));
 }
 
-Value char_whitespace(Module&, Args a) {
+Value char_whitespace(HostEnv&, Args a) {
   return Value::boolean(tildefmt::char_whitespace(char_arg("char-whitespace?", a[0])));
 }
 
-Value char_equal(Module&, Args a) {
+Value char_equal(HostEnv&, Args a) {
   bool same = true;
   char32_t first = char_arg("char=?", a[0]);
   for (std::size_t k = 1; k < a.size(); ++k) same = (char_arg("char=?", a[k]) == first) && same;
   return Value::boolean(same);
 }
 
-Value list(Module&, Args a) { return tildefmt::list(a); }
+Value list(HostEnv&, Args a) { return tildefmt::list(a); }
 
-Value cons(Module&, Args a) { return tildefmt::cons(a[0], a[1]); }
+Value cons(HostEnv&, Args a) { return tildefmt::cons(a[0], a[1]); }
 
-Value car(Module&, Args a) { return tildefmt::car(a[0]); }
+Value car(HostEnv&, Args a) { return tildefmt::car(a[0]); }
 
-Value cdr(Module&, Args a) { return tildefmt::cdr(a[0]); }
+Value cdr(HostEnv&, Args a) { return tildefmt::cdr(a[0]); }
 
-Value set_car(Module&, Args a) {
+Value set_car(HostEnv&, Args a) {
   tildefmt::set_car(a[0], a[1]);
   return Value::unspecified();
 }
 
-Value set_cdr(Module&, Args a) {
+Value set_cdr(HostEnv&, Args a) {
   tildefmt::set_cdr(a[0], a[1]);
   return Value::unspecified();
 }
 
-Value length(Module&, Args a) { return integer(static_cast<std::int64_t>(list_arg("length", a[0]))); }
+Value length(HostEnv&, Args a) { return integer(static_cast<std::int64_t>(list_arg("length", a[0]))); }
 
-Value list_tail(Module&, Args a) {
+Value list_tail(HostEnv&, Args a) {
   std::size_t k = index_arg("list-tail", a[1], SIZE_MAX);
   Value p = a[0];
   for (std::size_t i = 0; i < k; ++i) {
@@ -269,7 +269,7 @@ Value list_tail(Module&, Args a) {
   return p;
 }
 
-Value list_ref(Module&, Args a) {
+Value list_ref(HostEnv&, Args a) {
   std::size_t k = index_arg("list-ref", a[1], SIZE_MAX);
   Value p = a[0];
   for (std::size_t i = 0; i < k && p.is_pair(); ++i) p = pair_cdr(p);
@@ -277,7 +277,7 @@ Value list_ref(Module&, Args a) {
   return pair_car(p);
 }
 
-Value append(Module&, Args a) {
+Value append(HostEnv&, Args a) {
   if (a.empty()) return Value::null();
   // Every list but the last is copied; the last is shared as the tail.
   std::vector<Value> items;
@@ -288,23 +288,23 @@ Value append(Module&, Args a) {
   return from_items(items, a.back());
 }
 
-Value reverse(Module&, Args a) {
+Value reverse(HostEnv&, Args a) {
   list_arg("reverse", a[0]);
   Value out = Value::null();
   for (Value p = a[0]; p.is_pair(); p = pair_cdr(p)) out = tildefmt::cons(pair_car(p), std::move(out));
   return out;
 }
 
-Value memq(Module&, Args a) { return find_tail("memq", a[0], a[1], eq); }
-Value memv(Module&, Args a) { return find_tail("memv", a[0], a[1], eqv); }
-Value member(Module&, Args a) { return find_tail("member", a[0], a[1], tildefmt::equal); }
-Value assq(Module&, Args a) { return find_entry("assq", a[0], a[1], eq); }
-Value assv(Module&, Args a) { return find_entry("assv", a[0], a[1], eqv); }
-Value assoc(Module&, Args a) { return find_entry("assoc", a[0], a[1], tildefmt::equal); }
+Value memq(HostEnv&, Args a) { return find_tail("memq", a[0], a[1], eq); }
+Value memv(HostEnv&, Args a) { return find_tail("memv", a[0], a[1], eqv); }
+Value member(HostEnv&, Args a) { return find_tail("member", a[0], a[1], tildefmt::equal); }
+Value assq(HostEnv&, Args a) { return find_entry("assq", a[0], a[1], eq); }
+Value assv(HostEnv&, Args a) { return find_entry("assv", a[0], a[1], eqv); }
+Value assoc(HostEnv&, Args a) { return find_entry("assoc", a[0], a[1], tildefmt::equal); }
 
-Value vector(Module&, Args a) { return tildefmt::vector(a); }
+Value vector(HostEnv&, Args a) { return tildefmt::vector(a); }
 
-Value make_vector(Module&, Args a) {
+Value make_vector(HostEnv&, Args a) {
   std::size_t n = length_arg("make-vector", a[0], limits::k_max_vector_length, "elements");
   Value fill = a.size() > 1 ? a[1] : Value::boolean(false);
   return detail::make_object<Vector>(std::vector<Value>(n, fill));
@@ -319,24 +319,24 @@ std::vector<Value>& vector_items(const char* who, const Value& v) {
 
 }  // namespace
 
-Value vector_ref(Module&, Args a) {
+Value vector_ref(HostEnv&, Args a) {
   auto& items = vector_items("vector-ref", a[0]);
   if (items.empty()) throw Error("vector-ref: index out of range");
   return items[index_arg("vector-ref", a[1], items.size() - 1)];
 }
 
-Value vector_set(Module&, Args a) {
+Value vector_set(HostEnv&, Args a) {
   auto& items = vector_items("vector-set!", a[0]);
   if (items.empty()) throw Error("vector-set!: index out of range");
   items[index_arg("vector-set!", a[1], items.size() - 1)] = a[2];
   return Value::unspecified();
 }
 
-Value vector_length(Module&, Args a) {
+Value vector_length(HostEnv&, Args a) {
   return integer(static_cast<std::int64_t>(vector_items("vector-length", a[0]).size()));
 }
 
-Value vector_to_list(Module&, Args a) {
+Value vector_to_list(HostEnv&, Args a) {
   auto& items = vector_items("vector->list", a[0]);
   std::size_t from = a.size() > 1 ? index_arg("vector->list", a[1], items.size()) : 0;
   std::size_t to = a.size() > 2 ? index_arg("vector->list", a[2], items.size()) : items.size();
@@ -346,7 +346,7 @@ Value vector_to_list(Module&, Args a) {
   return out;
 }
 
-Value list_to_vector(Module&, Args a) {
+Value list_to_vector(HostEnv&, Args a) {
   std::vector<Value> items;
   items.reserve(list_arg("list->vector", a[0]));
   for (Value p = a[0]; p.is_pair(); p = pair_cdr(p)) items.push_back(pair_car(p));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/builtins.hpp"
 #include "runtime/host_support.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
@@ -21,52 +20,52 @@ namespace tildefmt::host {
 namespace {
 
 // The optional port argument at `i`, defaulting to the current output port.
-const Value& port_at(Module& m, Args a, std::size_t i) {
+const Value& port_at(HostEnv& m, Args a, std::size_t i) {
   return a.size() > i ? a[i] : m.current_output_port();
 }
 
-Value display(Module& m, Args a) {
+Value display(HostEnv& m, Args a) {
   tildefmt::display(a[0], port_at(m, a, 1));
   return Value::unspecified();
 }
 
-Value write(Module& m, Args a) {
+Value write(HostEnv& m, Args a) {
   tildefmt::write(a[0], port_at(m, a, 1));
   return Value::unspecified();
 }
 
-Value newline(Module& m, Args a) {
+Value newline(HostEnv& m, Args a) {
   detail::output_port(port_at(m, a, 0), "newline").write("\n");
   return Value::unspecified();
 }
 
-Value write_char(Module& m, Args a) {
+Value write_char(HostEnv& m, Args a) {
   std::string text;
   utf8_append(text, char_arg("write-char", a[0]));
   detail::output_port(port_at(m, a, 1), "write-char").write(text);
   return Value::unspecified();
 }
 
-Value write_string(Module& m, Args a) {
+Value write_string(HostEnv& m, Args a) {
   const detail::String& s = string_arg("write-string", a[0]);
   detail::write_string_object(detail::output_port(port_at(m, a, 1), "write-string"), s);
   return Value::unspecified();
 }
 
-Value pretty_print(Module& m, Args a) {
+Value pretty_print(HostEnv& m, Args a) {
   detail::PortImpl& port = detail::output_port(port_at(m, a, 1), "pretty-print");
   port.write(pretty_string(a[0]));
   return Value::unspecified();
 }
 
-Value force_output(Module& m, Args a) {
+Value force_output(HostEnv& m, Args a) {
   tildefmt::force_output(port_at(m, a, 0));
   return Value::unspecified();
 }
 
 // The message is the display text of the first argument, then the write
 // text of each further one: (error "bad value:" "x" 3) -> bad value: "x" 3
-Value error(Module&, Args a) {
+Value error(HostEnv&, Args a) {
   std::string message = display_string(a[0]);
   for (std::size_t i = 1; i < a.size(); ++i) {
     message += ' ';
@@ -75,7 +74,7 @@ Value error(Module&, Args a) {
   throw Error(message);
 }
 
-Value apply(Module& m, Args a) {
+Value apply(HostEnv& m, Args a) {
   std::vector<Value> args(a.begin() + 1, a.end() - (a.size() > 1 ? 1 : 0));
   if (a.size() > 1) {
     list_arg("apply", a.back());
@@ -84,24 +83,24 @@ Value apply(Module& m, Args a) {
   return m.apply(a[0], args);
 }
 
-Value open_output_string(Module&, Args) { return tildefmt::open_output_string(); }
+Value open_output_string(HostEnv&, Args) { return tildefmt::open_output_string(); }
 
-Value get_output_string(Module&, Args a) { return tildefmt::make_string(tildefmt::get_output_string(a[0])); }
+Value get_output_string(HostEnv&, Args a) { return tildefmt::make_string(tildefmt::get_output_string(a[0])); }
 
-Value open_input_string(Module&, Args a) {
+Value open_input_string(HostEnv&, Args a) {
   return tildefmt::open_input_string(string_arg("open-input-string", a[0]).to_utf8());
 }
 
-Value current_output_port(Module& m, Args) { return m.current_output_port(); }
-Value current_error_port(Module& m, Args) { return m.current_error_port(); }
+Value current_output_port(HostEnv& m, Args) { return m.current_output_port(); }
+Value current_error_port(HostEnv& m, Args) { return m.current_error_port(); }
 
-Value is_eq(Module&, Args a) { return Value::boolean(eq(a[0], a[1])); }
-Value is_eqv(Module&, Args a) { return Value::boolean(eqv(a[0], a[1])); }
-Value is_equal(Module&, Args a) { return Value::boolean(equal(a[0], a[1])); }
-Value is_not(Module&, Args a) { return Value::boolean(a[0].is_false()); }
+Value is_eq(HostEnv&, Args a) { return Value::boolean(eq(a[0], a[1])); }
+Value is_eqv(HostEnv&, Args a) { return Value::boolean(eqv(a[0], a[1])); }
+Value is_equal(HostEnv&, Args a) { return Value::boolean(equal(a[0], a[1])); }
+Value is_not(HostEnv&, Args a) { return Value::boolean(a[0].is_false()); }
 
 template <bool (*Test)(const Value&)>
-Value predicate(Module&, Args a) {
+Value predicate(HostEnv&, Args a) {
   return Value::boolean(Test(a[0]));
 }
 
@@ -117,26 +116,26 @@ bool number_p(const Value& v) { return v.is_number(); }
 bool procedure_p(const Value& v) { return v.is_procedure(); }
 bool eof_p(const Value& v) { return v.is_eof(); }
 
-Value exact_p(Module&, Args a) { return Value::boolean(is_exact(a[0])); }
+Value exact_p(HostEnv&, Args a) { return Value::boolean(is_exact(a[0])); }
 
-Value inexact_p(Module&, Args a) {
+Value inexact_p(HostEnv&, Args a) {
   if (!a[0].is_number()) type_error("inexact?", "number");
   return Value::boolean(!is_exact(a[0]));
 }
 
-Value plus(Module&, Args a) {
+Value plus(HostEnv&, Args a) {
   Value sum = Value::fixnum(0);
   for (const Value& v : a) sum = add(sum, v);
   return sum;
 }
 
-Value times(Module&, Args a) {
+Value times(HostEnv&, Args a) {
   Value product = Value::fixnum(1);
   for (const Value& v : a) product = multiply(product, v);
   return product;
 }
 
-Value minus(Module&, Args a) {
+Value minus(HostEnv&, Args a) {
   if (a.size() == 1) return negate(a[0]);
   Value difference = a[0];
   for (std::size_t i = 1; i < a.size(); ++i) difference = subtract(difference, a[i]);
@@ -165,29 +164,29 @@ bool holds_greater(const Value& x, const Value& y) { return compare_numbers(x, y
 bool holds_less_equal(const Value& x, const Value& y) { return compare_numbers(x, y) <= 0; }
 bool holds_greater_equal(const Value& x, const Value& y) { return compare_numbers(x, y) >= 0; }
 
-Value num_eq(Module&, Args a) { return comparison<holds_equal>("=", a); }
-Value num_lt(Module&, Args a) { return comparison<holds_less>("<", a); }
-Value num_gt(Module&, Args a) { return comparison<holds_greater>(">", a); }
-Value num_le(Module&, Args a) { return comparison<holds_less_equal>("<=", a); }
-Value num_ge(Module&, Args a) { return comparison<holds_greater_equal>(">=", a); }
+Value num_eq(HostEnv&, Args a) { return comparison<holds_equal>("=", a); }
+Value num_lt(HostEnv&, Args a) { return comparison<holds_less>("<", a); }
+Value num_gt(HostEnv&, Args a) { return comparison<holds_greater>(">", a); }
+Value num_le(HostEnv&, Args a) { return comparison<holds_less_equal>("<=", a); }
+Value num_ge(HostEnv&, Args a) { return comparison<holds_greater_equal>(">=", a); }
 
-Value absolute_value(Module&, Args a) { return absolute(a[0]); }
-Value zero_p(Module&, Args a) { return Value::boolean(is_zero(a[0])); }
-Value negative_p(Module&, Args a) { return Value::boolean(is_negative(a[0])); }
+Value absolute_value(HostEnv&, Args a) { return absolute(a[0]); }
+Value zero_p(HostEnv&, Args a) { return Value::boolean(is_zero(a[0])); }
+Value negative_p(HostEnv&, Args a) { return Value::boolean(is_negative(a[0])); }
 
-Value positive_p(Module&, Args a) {
+Value positive_p(HostEnv&, Args a) {
   if (!a[0].is_number()) type_error("positive?", "number");
   return Value::boolean(!is_nan(a[0]) && compare_numbers(a[0], Value::fixnum(0)) > 0);
 }
 
-Value exact(Module&, Args a) { return to_exact(a[0]); }
-Value inexact(Module&, Args a) { return to_inexact(a[0]); }
+Value exact(HostEnv&, Args a) { return to_exact(a[0]); }
+Value inexact(HostEnv&, Args a) { return to_inexact(a[0]); }
 
-Value number_to_string(Module&, Args a) {
+Value number_to_string(HostEnv&, Args a) {
   return a.size() > 1 ? tildefmt::number_to_string(a[0], a[1]) : tildefmt::number_to_string(a[0], 10);
 }
 
-Value string_to_number(Module&, Args a) {
+Value string_to_number(HostEnv&, Args a) {
   const detail::String& s = string_arg("string->number", a[0]);
   int radix = 10;
   if (a.size() > 1) {
@@ -314,9 +313,3 @@ const std::vector<BuiltinEntry>& procedure_table() {
 }
 
 }  // namespace tildefmt::host
-
-namespace tildefmt::builtins {
-
-const std::vector<BuiltinEntry>& host_procedures() { return host::procedure_table(); }
-
-}  // namespace tildefmt::builtins

@@ -16,7 +16,7 @@
 
 namespace tildefmt {
 
-class Module;
+class HostEnv;
 
 namespace detail {
 
@@ -97,9 +97,9 @@ struct Flonum : Object {
   explicit Flonum(double v) noexcept : Object(ObjectKind::flonum), d(v) {}
 };
 
-// Built-in procedures take the module that applies them, so one built-in
-// object can serve every Runtime.
-using BuiltinFn = Value (*)(Module&, std::span<const Value>);
+// Built-in procedures take the environment that applies them, so one
+// built-in object can serve every Runtime.
+using BuiltinFn = Value (*)(HostEnv&, std::span<const Value>);
 using NativeFn = std::function<Value(std::span<const Value>)>;
 
 struct Procedure : Object {
