@@ -302,15 +302,26 @@ END_OF_C
 ;;; name; the C++ side uses its built-in directly for as long as the Gambit
 ;;; global still holds this procedure.
 
+;; Evaluates its body while the file is expanded, so that the macros below
+;; can use what it defines.
+(define-macro (tf-at-expansion . body)
+  (eval `(begin ,@body))
+  '(begin))
+
+;; The globals in index order; `format' itself comes last.
+(tf-at-expansion
+ (define tf-global-names
+   '(format:scheme-system format:pp format:form-feed format:tab format:force-output
+     format:abort format:custom-types format:char->string
+     format:ascii-non-printable-charnames format:version format:destination
+     format:output-buffer format:flush-output format:case-conversion
+     format:error-continuation format:args format:out-str format:out-char format:error
+     format:format format:parameter-characters format:format-work
+     format:obj->str-padded format:num->str-padded format:pad-str obj->string
+     string-upcase string-downcase string-capitalize string-capitalize-first format)))
+
 (define-macro (tf-builtin-index name)
-  (let loop ((names '(format:scheme-system format:pp format:form-feed format:tab format:force-output
-                      format:abort format:custom-types format:char->string
-                      format:ascii-non-printable-charnames format:version format:destination
-                      format:output-buffer format:flush-output format:case-conversion
-                      format:error-continuation format:args format:out-str format:out-char format:error
-                      format:format format:parameter-characters format:format-work
-                      format:obj->str-padded format:num->str-padded format:pad-str obj->string
-                      string-upcase string-downcase string-capitalize string-capitalize-first format))
+  (let loop ((names tf-global-names)
              (i 0))
     (if (eq? (car names) name) i (loop (cdr names) (+ i 1)))))
 
@@ -415,14 +426,8 @@ END_OF_C
 (define-macro (tf-sync-globals! st for-format)
   ;; `for-format': the call is one of `format', which sets the per-call
   ;; globals itself, so they need not be handed over first.
-  (let* ((names '(format:scheme-system format:pp format:form-feed format:tab format:force-output
-                  format:abort format:custom-types format:char->string
-                  format:ascii-non-printable-charnames format:version format:destination
-                  format:output-buffer format:flush-output format:case-conversion
-                  format:error-continuation format:args format:out-str format:out-char format:error
-                  format:format format:parameter-characters format:format-work
-                  format:obj->str-padded format:num->str-padded format:pad-str obj->string
-                  string-upcase string-downcase string-capitalize string-capitalize-first))
+  ;; Every global but the last, `format'.
+  (let* ((names (reverse (cdr (reverse tf-global-names))))
          (checks (let loop ((names names) (i 0))
                    (if (null? names)
                        '()

@@ -13,14 +13,8 @@
         (display "FAIL ") (display name) (display ": got ") (write got)
         (display ", expected ") (write expected) (newline))))
 
-;; The thunk's result and what it wrote to the error port. The port is a
-;; string port of its own, not with-output-to-string: Gambit 4.9.3's heap is
-;; corrupted by thousands of escapes out of with-output-to-string through a
-;; dynamic-wind that wrote to its port (docs/gambit.md).
-(define (quietly thunk)
-  (let* ((port (open-output-string))
-         (result (parameterize ((current-error-port port)) (thunk))))
-    (cons result (get-output-string port))))
+;; `quietly'; include finds it next to this file, whatever the directory.
+(include "support.scm")
 
 (define (escape-once)
   (call/cc (lambda (k)
