@@ -198,6 +198,7 @@ void Module::set_current_error_port(Value port) {
 }
 
 detail::String& Module::output_for_append() {
+  output_buffer();  // made, if it is still to be made
   Value& buffer = global_slot(Global::output_buffer);
   if (!buffer.is_string()) throw Error("string-append: format:output-buffer is not a string");
   detail::Object* o = buffer.object();
@@ -243,28 +244,46 @@ std::size_t control_text_hash(std::string_view text) {
                                   static_cast<std::uint64_t>(mixed >> 64));
 }
 
+// ASCII with no directive: such a text is its own output.
+bool is_plain_text(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '~') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Value Module::control_string(std::string_view text) {
+Module::ControlText& Module::control_slot(std::string_view text) {
   // Short texts are kept by their hash; of longer ones only the last, so
   // that many large texts cannot keep much memory alive.
   constexpr std::size_t k_max_hashed = 4096;
-  ControlText& slot = text.size() > k_max_hashed
-                          ? large_text_
-                          : control_texts_[control_text_hash(text) % control_texts_.size()];
-  if (slot.string.is_string() && slot.text == text &&
+  return text.size() > k_max_hashed ? large_text_
+                                    : control_texts_[control_text_hash(text) % control_texts_.size()];
+}
+
+Value Module::control_string(std::string_view text) {
+  ControlText& slot = control_slot(text);
+  if (slot.string.is_string() && *slot.text == text &&
       detail::as<detail::String>(slot.string)->version == slot.version) {
     return slot.string;
   }
   slot.string = make_string(text);
-  slot.text.assign(text);
+  // A new text, not an assignment: a lazy output buffer may still hold
+  // the old one.
+  slot.text = std::make_shared<const std::string>(text);
   slot.version = detail::as<detail::String>(slot.string)->version;
+  slot.plain = is_plain_text(text);
   return slot.string;
 }
 
-Value Module::literal_control_string(std::string_view text) {
+Module::LiteralText& Module::literal_slot(std::string_view text) {
   auto key = reinterpret_cast<std::uintptr_t>(text.data());
-  LiteralText& slot = literal_texts_[(key >> 3) % literal_texts_.size()];
+  return literal_texts_[(key >> 3) % literal_texts_.size()];
+}
+
+Value Module::literal_control_string(std::string_view text) {
+  LiteralText& slot = literal_slot(text);
   if (slot.data == text.data() && slot.size == text.size() && slot.string.is_string() &&
       detail::as<detail::String>(slot.string)->version == slot.version) {
     return slot.string;
@@ -273,10 +292,12 @@ Value Module::literal_control_string(std::string_view text) {
   slot.data = text.data();
   slot.size = text.size();
   slot.version = detail::as<detail::String>(slot.string)->version;
+  slot.plain = is_plain_text(text);
   return slot.string;
 }
 
 detail::String& Module::new_direct_output() {
+  buffer_pending_ = false;
   Value& buffer = global_slot(Global::output_buffer);
   buffer = detail::new_string();
   return *detail::as<detail::String>(buffer);
@@ -311,6 +332,7 @@ bool Module::compute_hooks_are_builtin() const noexcept {
 void Module::set_global(Global g, Value v) {
   if (g == Global::args) args_pending_ = false;
   if (g == Global::error_continuation) escape_pending_ = false;
+  if (g == Global::output_buffer) buffer_pending_ = false;
   slots_[static_cast<std::size_t>(g)] = std::move(v);
   if (is_planned_hook(g)) hooks_are_builtin_ = compute_hooks_are_builtin();
 }
@@ -349,8 +371,19 @@ bool Module::call_is_running(std::uint64_t call) const {
   return false;
 }
 
+void Module::finish_plain_call(std::span<const Value> args, KeptText output) {
+  finish_call_state(args, 1);
+  slots_[static_cast<std::size_t>(Global::output_buffer)] = empty_buffer_;
+  pending_buffer_ = std::move(output);
+  buffer_pending_ = true;
+}
+
 void Module::materialize(Global g) const {
-  if (g == Global::args && args_pending_) {
+  if (g == Global::output_buffer && buffer_pending_) {
+    buffer_pending_ = false;
+    slots_[static_cast<std::size_t>(g)] = make_string(pending_buffer_.text);
+    pending_buffer_ = KeptText{};
+  } else if (g == Global::args && args_pending_) {
     args_pending_ = false;
     slots_[static_cast<std::size_t>(g)] = list(pending_args_);
   } else if (g == Global::error_continuation && escape_pending_) {

@@ -73,6 +73,14 @@ struct NestedApplication {
   NestedApplication& operator=(const NestedApplication&) = delete;
 };
 
+// Text a lazily made value is made from: the bytes of a literal, which
+// live as long as the program, or a text the Module keeps, held by `owner`.
+// Nobody can change either.
+struct KeptText {
+  std::shared_ptr<const std::string> owner;
+  std::string_view text;
+};
+
 class Module : public HostEnv {
  public:
   Module();
@@ -81,8 +89,9 @@ class Module : public HostEnv {
   Module& operator=(const Module&) = delete;
 
   // Module globals by slot.
-  // The lazy globals (format:args, format:error-continuation) must be read
-  // through call_args_value() and escape_value().
+  // The lazy globals (format:args, format:error-continuation and
+  // format:output-buffer) must be read through call_args_value(),
+  // escape_value() and output_buffer().
   const Value& global(Global g) const noexcept { return slots_[static_cast<std::size_t>(g)]; }
   Value& global_slot(Global g) noexcept { return slots_[static_cast<std::size_t>(g)]; }
   void set_global(Global g, Value v);
@@ -183,6 +192,24 @@ class Module : public HostEnv {
   // program and never change: found by its address and length, without
   // reading the bytes.
   Value literal_control_string(std::string_view text);
+  // What those two keep of a text. `plain`: the text is ASCII and holds no
+  // directive, so a call on it with no arguments outputs the text itself.
+  struct ControlText {
+    std::shared_ptr<const std::string> text;  // never changed, so a lazy buffer may hold it
+    Value string;
+    std::uint32_t version = 0;
+    bool plain = false;
+  };
+  struct LiteralText {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    Value string;
+    std::uint32_t version = 0;
+    bool plain = false;
+  };
+  // The entry `text` is kept in, or would be: its text may be another.
+  const ControlText& control_entry(std::string_view text) { return control_slot(text); }
+  const LiteralText& literal_entry(std::string_view text) { return literal_slot(text); }
 
   // Identity of the host procedure `string-copy`, which `~^` stores as the
   // case conversion.
@@ -201,6 +228,23 @@ class Module : public HostEnv {
   // `runs` is the run count it ends with. Returns the call's result, the
   // output buffer.
   [[gnu::always_inline]] Value finish_direct_call(std::span<const Value> args, std::uint64_t runs) {
+    finish_call_state(args, runs);
+    Value& buffer = global_slot(Global::output_buffer);
+    // An empty output is the shared empty string, as the interpreter leaves it.
+    if (detail::as<detail::String>(buffer)->size() == 0) buffer = empty_buffer_;
+    return buffer;
+  }
+  // The same for a call on a plain control text (ControlText::plain) with
+  // no arguments, whose output is `output` and which its caller has
+  // already delivered: the output buffer is made from `output` only when
+  // something reads it.
+  void finish_plain_call(std::span<const Value> args, KeptText output);
+  // The output buffer, for a reader outside the interpreter's own runs.
+  const Value& output_buffer() const {
+    if (buffer_pending_) materialize(Global::output_buffer);
+    return global(Global::output_buffer);
+  }
+  [[gnu::always_inline]] void finish_call_state(std::span<const Value> args, std::uint64_t runs) {
     std::uint64_t call = next_call_++;
     runs_this_call = runs;
     escape_pending_ = true;
@@ -226,10 +270,6 @@ class Module : public HostEnv {
     clear(Global::destination);
     clear(Global::flush_output);
     clear(Global::case_conversion);
-    Value& buffer = slots[static_cast<std::size_t>(Global::output_buffer)];
-    // An empty output is the shared empty string, as the interpreter leaves it.
-    if (detail::as<detail::String>(buffer)->size() == 0) buffer = empty_buffer_;
-    return buffer;
   }
   // The current value of `format:args` / `format:error-continuation`.
   Value call_args_value() const;
@@ -285,21 +325,12 @@ class Module : public HostEnv {
 
   ProgramCache& make_programs();
   std::unique_ptr<ProgramCache, ProgramCacheDeleter> programs_;
-  struct ControlText {
-    std::string text;
-    Value string;
-    std::uint32_t version = 0;
-  };
+  ControlText& control_slot(std::string_view text);
+  LiteralText& literal_slot(std::string_view text);
   std::array<ControlText, 16> control_texts_;
   // The last text too long for control_texts_, kept whole so that a large
   // template used again and again is compared, not decoded, each time.
   ControlText large_text_;
-  struct LiteralText {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    Value string;
-    std::uint32_t version = 0;
-  };
   std::array<LiteralText, 16> literal_texts_;
   mutable std::vector<Value> slots_;
   bool hooks_are_builtin_ = false;
@@ -329,6 +360,10 @@ class Module : public HostEnv {
   // call `pending_escape_`.
   mutable bool escape_pending_ = false;
   std::uint64_t pending_escape_ = 0;
+  // While `buffer_pending_`, format:output-buffer is a string of
+  // `pending_buffer_`.
+  mutable bool buffer_pending_ = false;
+  mutable KeptText pending_buffer_;
   void materialize(Global g) const;
   // Whether `n` bytes at `a` and `b` are equal. Names are short: a few word
   // comparisons cost less than the call to memcmp.
@@ -362,7 +397,8 @@ class Module : public HostEnv {
   [[noreturn]] static void unbound(std::string_view name);
   const Value* slot_for(std::size_t index) const {
     if (index == static_cast<std::size_t>(Global::args) ||
-        index == static_cast<std::size_t>(Global::error_continuation)) {
+        index == static_cast<std::size_t>(Global::error_continuation) ||
+        index == static_cast<std::size_t>(Global::output_buffer)) {
       materialize(static_cast<Global>(index));
     }
     return &slots_[index];

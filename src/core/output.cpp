@@ -124,7 +124,7 @@ void append_string(Module& m, const Value& s) {
   // The first piece of a call's output, freshly made and held by nobody
   // else, becomes the buffer itself instead of being copied into it.
   CaseConversion kind{};
-  const Value& buffer = m.global(Global::output_buffer);
+  const Value& buffer = m.output_buffer();
   if (s.object()->refcount == 1 && !s.object()->immortal && buffer.is_string() &&
       detail::as<String>(buffer)->size() == 0 && active_conversion(m, kind) == Conversion::none) {
     m.set_global(Global::output_buffer, s);

@@ -47,7 +47,7 @@ void report_count_mismatch(Module& m, std::size_t consumed, std::size_t given) {
 
 Value deliver(Module& m) {
   Value destination = m.global(Global::destination);
-  Value buffer = m.global(Global::output_buffer);
+  Value buffer = m.output_buffer();
   if (is_output_port(destination)) {
     display(buffer, destination);
     if (m.diagnostic_capture != nullptr && eq(destination, m.diagnostic_port)) {

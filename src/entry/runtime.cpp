@@ -6,6 +6,7 @@
 
 #include "core/builtins.hpp"
 #include "core/module.hpp"
+#include "entry/plain_call.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
@@ -60,13 +61,6 @@ class QuietErrorPort {
   Value port_;  // the quiet port, then the port it stands in for
   std::uintptr_t quiet_ = 0;
 };
-
-bool is_builtin_format(const Value& proc) {
-  if (!proc.is_procedure()) return false;
-  const auto& p = *detail::as<detail::Procedure>(proc);
-  return p.form == detail::Procedure::Form::builtin &&
-         p.builtin == &builtins::on_module<builtins::format_format>;
-}
 
 // The built-in format written from its plan runs no program code and
 // writes no diagnostic, so it needs neither the quiet error port nor the
@@ -135,6 +129,7 @@ std::string Runtime::format(std::string_view control, std::span<const Value> arg
 
 void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call) {
   Module& m = *module_;
+  if (guarded(m, [&] { return append_plain_call(m, out, control, literal, call); })) return;
   call[0] = Value::boolean(false);
   call[1] =
       guarded(m, [&] { return literal ? m.literal_control_string(control) : m.control_string(control); });

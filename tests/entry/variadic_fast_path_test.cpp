@@ -1,0 +1,130 @@
+// The variadic calls take shortcuts (plain text copied straight out, plans
+// written from C++ arguments); each call here is made through them, through
+// the reference interpreter and with an output hook rebound, and must give
+// the same text, the same error and leave the same state behind.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tildefmt/tildefmt.hpp"
+
+namespace tildefmt::testing {
+namespace {
+
+struct Outcome {
+  std::string text;
+  std::string error;
+  std::string buffer;  // format:output-buffer, in read syntax
+  std::string args;    // format:args, in read syntax
+};
+
+using Call = std::function<std::string(Runtime&)>;
+
+Outcome outcome(Runtime& rt, const Call& call) {
+  Outcome o;
+  try {
+    o.text = call(rt);
+  } catch (const Error& e) {
+    o.error = e.what();
+  }
+  o.buffer = write_string(rt.get("format:output-buffer"));
+  o.args = write_string(rt.get("format:args"));
+  return o;
+}
+
+// The call made three times on a planned runtime (the later calls take the
+// shortcuts), on the reference interpreter, and with `format:out-str`
+// wrapped by a program procedure, which every shortcut must notice.
+void expect_same_everywhere(const Call& call) {
+  Runtime reference(InterpreterMode::reference);
+  Outcome expected = outcome(reference, call);
+  Runtime planned(InterpreterMode::planned);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("planned call " + std::to_string(i));
+    Outcome o = outcome(planned, call);
+    EXPECT_EQ(o.text, expected.text);
+    EXPECT_EQ(o.error, expected.error);
+    EXPECT_EQ(o.buffer, expected.buffer);
+    EXPECT_EQ(o.args, expected.args);
+  }
+  Runtime hooked(InterpreterMode::planned);
+  Value builtin = hooked.get("format:out-str");
+  int pieces = 0;
+  hooked.set("format:out-str", procedure("counting-out-str", [&](std::span<const Value> a) {
+               ++pieces;
+               return hooked.apply(builtin, a);
+             }));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("hooked call " + std::to_string(i));
+    Outcome o = outcome(hooked, call);
+    EXPECT_EQ(o.text, expected.text);
+    EXPECT_EQ(o.error, expected.error);
+    EXPECT_EQ(o.buffer, expected.buffer);
+    EXPECT_EQ(o.args, expected.args);
+  }
+  // Every call with output went through the hook.
+  if (!expected.text.empty()) {
+    EXPECT_GE(pieces, 2);
+  }
+}
+
+struct FastPathCase {
+  const char* what;
+  Call call;
+};
+
+TEST(VariadicFastPath, SameTextErrorAndStateAsTheEngine) {
+  const std::string large(100000, 'x');
+  const std::string large_with_directive = large + "~a";
+  const FastPathCase cases[] = {
+      {"plain run-time text", [](Runtime& rt) { return rt.format(runtime(std::string("plain text\n"))); }},
+      {"plain literal", [](Runtime& rt) { return rt.format("plain literal"); }},
+      {"large plain text", [&](Runtime& rt) { return rt.format(runtime(large)); }},
+      {"large text with a directive",
+       [&](Runtime& rt) { return rt.format(runtime(large_with_directive), 1); }},
+      {"non-ASCII plain text", [](Runtime& rt) { return rt.format(runtime(std::string("héllo ☃"))); }},
+      {"empty text", [](Runtime& rt) { return rt.format(runtime(std::string())); }},
+      {"plain text, an argument too many",
+       [](Runtime& rt) { return rt.format(runtime(std::string("x")), 1); }},
+      {"short template", [](Runtime& rt) { return rt.format(runtime(std::string("~a items~%")), 42); }},
+      {"padded row",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~10a|~8d|~5,'0x~%")), "name", 1234567, 255);
+       }},
+      {"non-ASCII argument", [](Runtime& rt) { return rt.format(runtime(std::string("[~a]")), "é☃"); }},
+      {"missing argument", [](Runtime& rt) { return rt.format(runtime(std::string("~a ~a")), 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_same_everywhere(c.call);
+  }
+}
+
+// The output buffer of a plain call is made only when read; what a program
+// then does with it is what it would do with any call's buffer.
+TEST(VariadicFastPath, APlainCallsBufferBehavesAsAnyOther) {
+  Runtime rt(InterpreterMode::planned);
+  const std::string text = "plain";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rt.format(runtime(text)), "plain");
+  Value buffer = rt.get("format:output-buffer");
+  EXPECT_EQ(write_string(buffer), "\"plain\"");
+  // Changing the string read does not change the next call's output.
+  rt.call("string-set!", {buffer, integer(0), Value::character('P')});
+  EXPECT_EQ(rt.format(runtime(text)), "plain");
+  // An append outside any call extends the last call's output.
+  EXPECT_EQ(rt.format(runtime(text)), "plain");
+  rt.call("format:out-str", {make_string("!")});
+  EXPECT_EQ(write_string(rt.get("format:output-buffer")), "\"plain!\"");
+  // A different text of the same length in the same string.
+  std::string changing = "aaaaa";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(rt.format(runtime(changing)), "aaaaa");
+  changing[4] = 'b';
+  EXPECT_EQ(rt.format(runtime(changing)), "aaaab");
+  EXPECT_EQ(write_string(rt.get("format:output-buffer")), "\"aaaab\"");
+}
+
+}  // namespace
+}  // namespace tildefmt::testing
