@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Instructions per call of S1, S2 and S3 (S3 per element, over 1000), from
+# callgrind: (I(2200 calls) - I(200 calls)) / 2000 on the release build.
+#   bench/callgrind.sh [build-dir]   (default build/release)
+set -euo pipefail
+build=${1:-build/release}
+driver=$build/bench/tildefmt_callgrind_driver
+[[ -x $driver ]] || { echo "build $driver first (cmake --build --preset release)" >&2; exit 2; }
+count() {
+  local out
+  out=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$driver" "$1" "$2" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  rm -f "$out"
+}
+for s in S1 S2 S3; do
+  small=$(count "$s" 200)
+  large=$(count "$s" 2200)
+  if [[ $s == S3 ]]; then
+    awk -v a="$small" -v b="$large" 'BEGIN { printf "S3 %.1f per element\n", (b - a) / 2000 / 1000 }'
+  else
+    awk -v s="$s" -v a="$small" -v b="$large" 'BEGIN { printf "%s %.0f per call\n", s, (b - a) / 2000 }'
+  fi
+done
