@@ -110,7 +110,7 @@ Module::Module()
 }
 
 void Module::set_interpreter_mode(InterpreterMode mode) noexcept {
-  compiled_programs = mode != InterpreterMode::reference;
+  uses_text_cache = mode != InterpreterMode::reference;
   compile_eagerly = mode == InterpreterMode::eager;
 }
 

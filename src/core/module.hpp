@@ -32,17 +32,17 @@ struct EscapeUnwind {
   Value value;
 };
 
-class ProgramCache;
-// The interpreter owns its cache of compiled control texts; the Module only
-// holds it, made at first use (interpreter/program.cpp).
-struct ProgramCacheDeleter {
-  void operator()(ProgramCache* cache) const noexcept;
+class TextCache;
+// The interpreter owns its cache of read control texts; the Module only
+// holds it, made at first use (interpreter/directive_list.cpp).
+struct TextCacheDeleter {
+  void operator()(TextCache* cache) const noexcept;
 };
-struct DirectPlan;
+struct Plan;
 
 // The plan of the control string the last planned call was written from,
 // kept in the Module so that the next call on the same string finds it with
-// a few comparisons instead of a walk through the program cache. The cache
+// a few comparisons instead of a walk through the text cache. The cache
 // clears it when it drops the plan (the cache's entry holds the string, so
 // its address names it for as long as the plan lives).
 struct LastPlan {
@@ -51,7 +51,7 @@ struct LastPlan {
   std::uint32_t version = 0;
   int depth = 0;
   bool collects = false;
-  const DirectPlan* plan = nullptr;
+  const Plan* plan = nullptr;
 };
 
 // The bound on nested procedure applications was reached. The error path
@@ -186,7 +186,7 @@ class Module : public HostEnv {
 
   // The control string for `text` handed in as C++ text: the same string
   // object as the last time this text came, while that object is unchanged,
-  // so the text's compiled forms are found again.
+  // so the text's directive list and plan are found again.
   Value control_string(std::string_view text);
   // The same for the text of a literal, whose bytes live as long as the
   // program and never change: found by its address and length, without
@@ -296,20 +296,20 @@ class Module : public HostEnv {
   std::uint64_t output_budget = limits::k_max_output_per_call;
   // Charges work that the next check (of a run or a piece of output) sees.
   void charge_work(std::uint64_t units) noexcept { work_this_call += units; }
-  // Set while a compiled call writes its output without the interpreter;
+  // Set while a planned call writes its output without the interpreter;
   // its work is counted in work_this_call all the same.
   bool planned_write = false;
-  // Whether control texts run in their compiled form when they have one,
-  // and whether a text is compiled the first time it is seen rather than the
-  // second. Without compiled forms every text is interpreted by the scan
+  // Whether control texts run from their directive list or plan when they
+  // have one, and whether a text is read so the first time it is seen rather
+  // than the second. Without them every text is interpreted by the scan
   // alone (the reference). The environment variable TILDEFMT_INTERPRETER
   // sets them for every new Module (`reference`: never compile; `eager`:
   // compile at once), so a whole test suite can run each way; a Runtime
   // made with an InterpreterMode sets them through set_interpreter_mode.
-  bool compiled_programs = true;
+  bool uses_text_cache = true;
   bool compile_eagerly = false;
   void set_interpreter_mode(InterpreterMode mode) noexcept;
-  ProgramCache& programs() { return programs_ ? *programs_ : make_programs(); }
+  TextCache& text_cache() { return text_cache_ ? *text_cache_ : make_text_cache(); }
   LastPlan last_plan;
   int diagnostic_depth = 0;
   // Set by the positional error reporter for the error being raised.
@@ -323,8 +323,8 @@ class Module : public HostEnv {
   void bind_host_procedures();
   void load_module();
 
-  ProgramCache& make_programs();
-  std::unique_ptr<ProgramCache, ProgramCacheDeleter> programs_;
+  TextCache& make_text_cache();
+  std::unique_ptr<TextCache, TextCacheDeleter> text_cache_;
   ControlText& control_slot(std::string_view text);
   LiteralText& literal_slot(std::string_view text);
   std::array<ControlText, 16> control_texts_;

@@ -3,8 +3,8 @@
 #include "core/builtins.hpp"
 #include "core/error.hpp"
 #include "core/messages.hpp"
-#include "interpreter/direct_plan.hpp"
-#include "interpreter/program.hpp"
+#include "interpreter/directive_list.hpp"
+#include "interpreter/plan.hpp"
 #include "interpreter/run.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
@@ -87,21 +87,20 @@ Value run_call(Module& m, std::span<const Value> a) {
 // the result, or false, having changed nothing anyone can see, when the
 // interpreter must make the call.
 [[gnu::always_inline]] inline bool format_planned(Module& m, std::span<const Value> a, Value& result) {
-  if (!m.compiled_programs || a.size() < 2 || !a[0].is_false() || !a[1].is_string() ||
-      !m.hooks_are_builtin()) {
+  if (!m.uses_text_cache || a.size() < 2 || !a[0].is_false() || !a[1].is_string() || !m.hooks_are_builtin()) {
     return false;
   }
   const auto& control = *detail::as<detail::String>(a[1]);
   LastPlan& last = m.last_plan;
   if (last.control != a[1].bits() || last.length != control.size() || last.version != control.version ||
       last.plan == nullptr) {
-    const DirectPlan* found = m.programs().find_direct(TextSpan{a[1], 0, control.size()}, m.compile_eagerly);
+    const Plan* found = m.text_cache().find_plan(TextSpan{a[1], 0, control.size()}, m.compile_eagerly);
     if (found == nullptr) return false;
     last = LastPlan{a[1].bits(), control.size(), control.version, found->depth, found->collects, found};
   }
   if (m.run_depth + last.depth > limits::k_max_run_depth) return false;
   if (last.collects && !default_parameter_characters(m)) return false;
-  const DirectPlan& plan = *last.plan;
+  const Plan& plan = *last.plan;
   // The call's runs count towards the outer call's budget when it is made
   // from within one.
   std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;

@@ -1,4 +1,4 @@
-#include "interpreter/program.hpp"
+#include "interpreter/directive_list.hpp"
 
 #include <string_view>
 
@@ -15,13 +15,13 @@ using detail::String;
 
 }  // namespace
 
-void ProgramCacheDeleter::operator()(ProgramCache* cache) const noexcept {
-  std::default_delete<ProgramCache>()(cache);
+void TextCacheDeleter::operator()(TextCache* cache) const noexcept {
+  std::default_delete<TextCache>()(cache);
 }
 
-ProgramCache& Module::make_programs() {
-  programs_.reset(std::make_unique<ProgramCache>(last_plan).release());
-  return *programs_;
+TextCache& Module::make_text_cache() {
+  text_cache_.reset(std::make_unique<TextCache>(last_plan).release());
+  return *text_cache_;
 }
 
 bool default_parameter_characters(const Module& m) {
@@ -42,13 +42,13 @@ bool default_parameter_characters(const Module& m) {
 // reader the interpreter uses. Parameters that read the arguments (`v`,
 // `#`), directives the table does not mark compilable, `~^` while a clause
 // or body is collected and any syntax error make the text one to interpret.
-std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_collecting) {
+std::unique_ptr<DirectiveList> read_directive_list(const TextSpan& text, bool caret_while_collecting) {
   const String& s = text.string();
   const std::size_t base = text.from;
   const std::size_t length = text.length;
   auto at = [&](std::size_t i) { return s.at(base + i); };
-  auto program = std::make_unique<Program>();
-  program->version = s.version;
+  auto list = std::make_unique<DirectiveList>();
+  list->version = s.version;
   int cond_depth = 0;
   int iter_depth = 0;
   std::size_t i = 0;
@@ -57,11 +57,11 @@ std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_
     while (i < length && at(i) != U'~') ++i;
     bool collecting = cond_depth > 0 || iter_depth > 0;
     if (i > start && !collecting) {
-      program->ops.push_back({Program::Op::Kind::literal, Modifier::none, nullptr, 0, start, i - start});
+      list->ops.push_back({DirectiveList::Op::Kind::literal, Modifier::none, nullptr, 0, start, i - start});
     }
-    if (i >= length) return program;
+    if (i >= length) return list;
     std::size_t tilde = i++;
-    auto first = static_cast<std::uint32_t>(program->params.size());
+    auto first = static_cast<std::uint32_t>(list->params.size());
     bool reads_arguments = false;
     auto where = cond_depth > 0   ? detail::Collecting::clause
                  : iter_depth > 0 ? detail::Collecting::body
@@ -70,11 +70,11 @@ std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_
         detail::read_directive(at, length, i, where, [&](const detail::ParamToken& t) {
           switch (t.kind) {
             case detail::ParamKind::number:
-              program->params.push_back(handlers::numeric_parameter_value(s, base + t.from, base + t.to));
+              list->params.push_back(handlers::numeric_parameter_value(s, base + t.from, base + t.to));
               break;
-            case detail::ParamKind::omitted: program->params.push_back(Value::boolean(false)); break;
+            case detail::ParamKind::omitted: list->params.push_back(Value::boolean(false)); break;
             case detail::ParamKind::character:
-              program->params.push_back(Value::fixnum(static_cast<std::int64_t>(t.code)));
+              list->params.push_back(Value::fixnum(static_cast<std::int64_t>(t.code)));
               break;
             case detail::ParamKind::argument:
             case detail::ParamKind::remaining: reads_arguments = true; break;
@@ -86,12 +86,12 @@ std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_
       case detail::ReadEnd::directive: break;
       case detail::ReadEnd::cut_off:
         // A directive cut off by the end of the text writes a tilde.
-        program->ops.push_back({Program::Op::Kind::trailing_tilde, Modifier::none, nullptr, 0, tilde});
-        return program;
+        list->ops.push_back({DirectiveList::Op::Kind::trailing_tilde, Modifier::none, nullptr, 0, tilde});
+        return list;
       case detail::ReadEnd::given_up:
         // A directive that cannot go on while collecting is dropped; its
         // character is read again as text.
-        program->params.resize(first);
+        list->params.resize(first);
         continue;
       default: return nullptr;  // a syntax error, reported when interpreted
     }
@@ -100,10 +100,10 @@ std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_
     // may end the run or switch the case conversion while collecting
     if (c == U'^' && collecting && !caret_while_collecting) return nullptr;
     if ((c == U']' && cond_depth == 0) || (c == U'}' && iter_depth == 0)) return nullptr;
-    auto count = static_cast<std::uint32_t>(program->params.size() - first);
-    program->ops.push_back(
-        {Program::Op::Kind::directive, read.modifier, handler_for(c), c, tilde, 0, i, first, count});
-    program->ops.back().opens_collection = !collecting && (c == U'[' || c == U'{');
+    auto count = static_cast<std::uint32_t>(list->params.size() - first);
+    list->ops.push_back(
+        {DirectiveList::Op::Kind::directive, read.modifier, handler_for(c), c, tilde, 0, i, first, count});
+    list->ops.back().opens_collection = !collecting && (c == U'[' || c == U'{');
     if (c == U'[') ++cond_depth;
     if (c == U']') --cond_depth;
     if (c == U'{') ++iter_depth;
@@ -111,21 +111,20 @@ std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_
   }
 }
 
-bool ProgramCache::matches(const Entry& e, const TextSpan& text) const {
+bool TextCache::matches(const Entry& e, const TextSpan& text) const {
   return eq(e.owner, text.owner) && e.from == text.from && e.length == text.length &&
          e.version == text.string().version;
 }
 
-ProgramCache::Entry& ProgramCache::slot(const TextSpan& text) {
+TextCache::Entry& TextCache::slot(const TextSpan& text) {
   std::size_t h = (text.owner.bits() >> 4) ^ (text.from * 0x9E3779B97F4A7C15ULL) ^ text.length;
   return entries_[(h ^ (h >> 17)) % k_entries];
 }
 
-const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
+const DirectiveList* TextCache::find(const TextSpan& text, bool eagerly) {
   if (text.length > k_max_length || text.string().size() > k_max_length) return nullptr;
   // The same text again (the body of an iteration, pass after pass).
-  if (last_ != nullptr && last_->seen && last_->compiled && matches(*last_, text))
-    return last_->program.get();
+  if (last_ != nullptr && last_->seen && last_->listed && matches(*last_, text)) return last_->list.get();
   Entry& e = slot(text);
   last_ = &e;
   if (!matches(e, text)) {
@@ -134,14 +133,14 @@ const Program* ProgramCache::find(const TextSpan& text, bool eagerly) {
   } else {
     e.seen = true;
   }
-  if (e.seen && !e.compiled) {
-    e.program = compile_program(text);
-    e.compiled = true;
+  if (e.seen && !e.listed) {
+    e.list = read_directive_list(text);
+    e.listed = true;
   }
-  return e.program.get();
+  return e.list.get();
 }
 
-const DirectPlan* ProgramCache::find_direct(const TextSpan& text, bool eagerly) {
+const Plan* TextCache::find_plan(const TextSpan& text, bool eagerly) {
   if (text.length > k_max_length || text.string().size() > k_max_length) return nullptr;
   Entry& e = slot(text);
   if (!matches(e, text)) {
@@ -150,13 +149,13 @@ const DirectPlan* ProgramCache::find_direct(const TextSpan& text, bool eagerly) 
   }
   e.seen = true;
   if (!e.planned) {
-    e.plan = compile_direct_plan(text);
+    e.plan = compile_plan(text);
     e.planned = true;
   }
   return e.plan.get();
 }
 
-void ProgramCache::assign(Entry& e, const TextSpan& text) {
+void TextCache::assign(Entry& e, const TextSpan& text) {
   evict(e);
   e.owner = text.owner;
   e.from = text.from;
@@ -164,55 +163,55 @@ void ProgramCache::assign(Entry& e, const TextSpan& text) {
   e.version = text.string().version;
 }
 
-void ProgramCache::evict(Entry& e) {
-  std::erase_if(retired_, [](const std::unique_ptr<Program>& p) { return p->active == 0; });
-  if (e.program && e.program->active > 0) retired_.push_back(std::move(e.program));
-  e.program.reset();
+void TextCache::evict(Entry& e) {
+  std::erase_if(retired_, [](const std::unique_ptr<DirectiveList>& p) { return p->active == 0; });
+  if (e.list && e.list->active > 0) retired_.push_back(std::move(e.list));
+  e.list.reset();
   if (e.plan && e.plan.get() == last_plan_.plan) last_plan_ = LastPlan{};
   e.plan.reset();
-  e.compiled = false;
+  e.listed = false;
   e.planned = false;
 }
 
 namespace {
 
-struct ActiveProgram {
-  const Program& program;
-  explicit ActiveProgram(const Program& p) : program(p) { ++program.active; }
-  ~ActiveProgram() { --program.active; }
-  ActiveProgram(const ActiveProgram&) = delete;
-  ActiveProgram& operator=(const ActiveProgram&) = delete;
+struct ActiveList {
+  const DirectiveList& list;
+  explicit ActiveList(const DirectiveList& p) : list(p) { ++list.active; }
+  ~ActiveList() { --list.active; }
+  ActiveList(const ActiveList&) = delete;
+  ActiveList& operator=(const ActiveList&) = delete;
 };
 
 }  // namespace
 
-std::size_t execute_program(Run& run, const Program& program) {
-  ActiveProgram in_use(program);
+std::size_t run_directive_list(Run& run, const DirectiveList& list) {
+  ActiveList in_use(list);
   const String& control = run.control;
-  for (const Program::Op& op : program.ops) {
+  for (const DirectiveList::Op& op : list.ops) {
     // A program's own code changed the text in place, or the characters
     // recognised while collecting: interpret the rest. No program code runs
     // while a clause or body is collected, so the check at its start holds
     // for all of it.
-    if (control.version != program.version || (op.opens_collection && !default_parameter_characters(run.m))) {
+    if (control.version != list.version || (op.opens_collection && !default_parameter_characters(run.m))) {
       run.pos = op.start;
       return run.scan();
     }
     switch (op.kind) {
-      case Program::Op::Kind::literal:
+      case DirectiveList::Op::Kind::literal:
         if (literal_output_runs_program(run.m)) {
           run.pos = op.start;
           return run.scan();
         }
         out_literal(run.m, control, run.base + op.start, op.length);
         break;
-      case Program::Op::Kind::trailing_tilde: out_latin1(run.m, "~"); return run.arg_pos;
-      case Program::Op::Kind::directive: {
+      case DirectiveList::Op::Kind::trailing_tilde: out_latin1(run.m, "~"); return run.arg_pos;
+      case DirectiveList::Op::Kind::directive: {
         run.pos = op.pos;
         run.modifier = op.modifier;
         run.params.clear();
         for (std::uint32_t k = 0; k < op.param_count; ++k)
-          run.params.push_back(program.params[op.first_param + k]);
+          run.params.push_back(list.params[op.first_param + k]);
         if (op.handler(run) == Next::stop) return run.arg_pos;
         break;
       }

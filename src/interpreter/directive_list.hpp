@@ -1,13 +1,16 @@
 #pragma once
 
-// Control texts compiled once into a list of operations. A text qualifies
-// when reading its directives has no effect of its own: no `v` or `#`
-// parameters, no `~^` while a clause or body is collected, no
-// tilde-newline, and no syntax error in reading a directive.
-// Running the operations calls the very handlers the interpreter calls, in
-// the same order, with the same position, modifier and parameters, so the
-// result is the interpreter's to the byte. Texts that do not qualify are
-// interpreted as always.
+// A directive list: a control text read once into its literal pieces and
+// its directives (character, modifier, parameters), so that a run need not
+// read the text again. It is no second language: running the list calls
+// the very handlers the interpreter's scan calls, in the same order, with
+// the same position, modifier and parameters, so the result is the
+// interpreter's to the byte. (The plan, plan.hpp, is the other thing the
+// text cache keeps: a text's fast path, written without interpreter runs.)
+// A text qualifies when reading its directives has no effect of its own:
+// no `v` or `#` parameters, no `~^` while a clause or body is collected, no
+// tilde-newline, and no syntax error in reading a directive. Texts that do
+// not qualify are interpreted as always.
 
 #include <array>
 #include <cstddef>
@@ -15,12 +18,12 @@
 #include <memory>
 #include <vector>
 
-#include "interpreter/direct_plan.hpp"
+#include "interpreter/plan.hpp"
 #include "interpreter/run.hpp"
 
 namespace tildefmt {
 
-struct Program {
+struct DirectiveList {
   struct Op {
     enum class Kind : unsigned char { literal, directive, trailing_tilde };
     Kind kind;
@@ -38,35 +41,36 @@ struct Program {
   };
   std::vector<Op> ops;
   std::vector<Value> params;
-  std::uint32_t version = 0;  // of the control string when compiled
+  std::uint32_t version = 0;  // of the control string when read
   // Runs executing this program right now. A handler may run nested texts
   // that evict it from the cache; it is freed only once no run uses it.
   mutable int active = 0;
 };
 
-// The compiled form of `text`, or null when it does not qualify. With
+// The directive list of `text`, or null when it does not qualify. With
 // `caret_while_collecting` a `~^` inside a clause or body being collected is
 // listed too, for callers that know the case conversion is off and check the
 // caret's parameters and depth themselves.
-std::unique_ptr<Program> compile_program(const TextSpan& text, bool caret_while_collecting = false);
+std::unique_ptr<DirectiveList> read_directive_list(const TextSpan& text, bool caret_while_collecting = false);
 
-// A small direct-mapped cache of compiled texts, one per Module. Entries
+// A small direct-mapped cache of read texts (directive lists and plans), one per
+// Module. Entries
 // hold their control string, so a string's address identifies it for as long
-// as the entry lives; a string changed in place (`string-set!`) is compiled
+// as the entry lives; a string changed in place (`string-set!`) is read
 // afresh.
-class ProgramCache {
+class TextCache {
  public:
   // `last`: the Module's note of the last planned string, cleared when its
   // plan is dropped.
-  explicit ProgramCache(LastPlan& last) noexcept : last_plan_(last) {}
+  explicit TextCache(LastPlan& last) noexcept : last_plan_(last) {}
 
-  // The program for `text`, or null if the text is interpreted. A text is
-  // compiled the second time it is seen, so one-off control strings cost
+  // The directive list of `text`, or null if the text is interpreted. A text is
+  // read the second time it is seen, so one-off control strings cost
   // nothing extra.
-  const Program* find(const TextSpan& text, bool eagerly);
-  // The direct plan of a whole control string, or null. Only a string seen
+  const DirectiveList* find(const TextSpan& text, bool eagerly);
+  // The plan of a whole control string, or null. Only a string seen
   // before (by find) is planned, unless `eagerly`.
-  const DirectPlan* find_direct(const TextSpan& text, bool eagerly);
+  const Plan* find_plan(const TextSpan& text, bool eagerly);
 
  private:
   struct Entry {
@@ -74,11 +78,11 @@ class ProgramCache {
     std::size_t from = 0;
     std::size_t length = 0;
     std::uint32_t version = 0;
-    bool seen = false;  // seen once before; compiled at the second sighting
-    bool compiled = false;
+    bool seen = false;  // seen once before; read at the second sighting
+    bool listed = false;
     bool planned = false;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<DirectPlan> plan;
+    std::unique_ptr<DirectiveList> list;
+    std::unique_ptr<Plan> plan;
   };
   static constexpr std::size_t k_entries = 64;
   // Texts longer than this are interpreted: a long literal text gains
@@ -88,20 +92,20 @@ class ProgramCache {
   Entry* last_ = nullptr;
   LastPlan& last_plan_;
   // Evicted programs that a run was still executing.
-  std::vector<std::unique_ptr<Program>> retired_;
+  std::vector<std::unique_ptr<DirectiveList>> retired_;
 
   bool matches(const Entry& e, const TextSpan& text) const;
   Entry& slot(const TextSpan& text);
-  // Gives entry `e` to `text`, with nothing compiled or planned yet.
+  // Gives entry `e` to `text`, with nothing read or planned yet.
   void assign(Entry& e, const TextSpan& text);
   void evict(Entry& e);
 };
 
 // Whether `format:parameter-characters` holds the characters it is loaded
-// with, which compiled texts assume while they collect.
+// with, which directive lists assume while they collect.
 bool default_parameter_characters(const Module& m);
 
-// Runs a compiled program as the run `run` (entered already).
-std::size_t execute_program(Run& run, const Program& program);
+// Runs a directive list as the run `run` (entered already).
+std::size_t run_directive_list(Run& run, const DirectiveList& list);
 
 }  // namespace tildefmt

@@ -1,9 +1,9 @@
-#include "interpreter/direct_plan.hpp"
+#include "interpreter/plan.hpp"
 
 #include <algorithm>
 #include <span>
 
-#include "interpreter/program.hpp"
+#include "interpreter/directive_list.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -12,8 +12,8 @@ namespace tildefmt {
 
 namespace {
 
-using Kind = DirectPlan::Op::Kind;
-using POp = Program::Op;
+using Kind = Plan::Op::Kind;
+using POp = DirectiveList::Op;
 
 // The one count parameter of a directive as the interpreter's `count-param?`
 // accepts it, limited to fixnums: anything else is left to the interpreter.
@@ -25,8 +25,8 @@ bool constant_count(std::span<const Value> params, std::int64_t& count) {
 
 class Builder {
  public:
-  Builder(const TextSpan& text, const Program& program, DirectPlan& plan)
-      : text_(text), ops_(program.ops), program_(program), plan_(plan) {}
+  Builder(const TextSpan& text, const DirectiveList& list, Plan& plan)
+      : text_(text), ops_(list.ops), list_(list), plan_(plan) {}
 
   bool build() {
     for (std::size_t i = 0; i < ops_.size(); ++i) {
@@ -48,22 +48,22 @@ class Builder {
  private:
   const TextSpan& text_;
   const std::vector<POp>& ops_;
-  const Program& program_;
-  DirectPlan& plan_;
+  const DirectiveList& list_;
+  Plan& plan_;
 
   // Adds `op` to the plan. A short run of one Latin-1 character is written
   // as short text, and short text right after short text joins it: the
   // bytes written are the same, and one copy costs less than two.
-  void push(DirectPlan::Op op) {
-    constexpr std::size_t k_short = DirectPlan::Op::k_short;
+  void push(Plan::Op op) {
+    constexpr std::size_t k_short = Plan::Op::k_short;
     if (op.kind == Kind::repeat && op.ch <= 0xFF && op.count <= k_short) {
-      DirectPlan::Op text(Kind::short_literal);
+      Plan::Op text(Kind::short_literal);
       text.length = op.count;
       std::fill_n(text.bytes, op.count, static_cast<char>(op.ch));
       op = std::move(text);
     }
     if (op.kind == Kind::short_literal && !plan_.ops.empty()) {
-      DirectPlan::Op& last = plan_.ops.back();
+      Plan::Op& last = plan_.ops.back();
       if (last.kind == Kind::short_literal && last.length + op.length <= k_short) {
         std::copy_n(op.bytes, op.length, last.bytes + last.length);
         last.length += op.length;
@@ -73,10 +73,10 @@ class Builder {
     plan_.ops.push_back(std::move(op));
   }
 
-  DirectPlan::Op literal(std::size_t from, std::size_t length) const {
+  Plan::Op literal(std::size_t from, std::size_t length) const {
     const detail::String& s = text_.string();
-    bool keep = !s.is_wide && length <= DirectPlan::Op::k_short;
-    DirectPlan::Op out(keep ? Kind::short_literal : Kind::literal);
+    bool keep = !s.is_wide && length <= Plan::Op::k_short;
+    Plan::Op out(keep ? Kind::short_literal : Kind::literal);
     out.from = from;
     out.length = length;
     if (keep) s.narrow.copy(out.bytes, length, from);
@@ -84,12 +84,12 @@ class Builder {
   }
 
   std::span<const Value> params(const POp& op) const {
-    return {program_.params.data() + op.first_param, op.param_count};
+    return {list_.params.data() + op.first_param, op.param_count};
   }
 
   // A nested text as its own plan, for a clause or a body.
-  bool nested(std::size_t from, std::size_t to, DirectPlan::Op& out) {
-    auto sub = compile_direct_plan(TextSpan{text_.owner, text_.from + from, to - from});
+  bool nested(std::size_t from, std::size_t to, Plan::Op& out) {
+    auto sub = compile_plan(TextSpan{text_.owner, text_.from + from, to - from});
     if (!sub) return false;
     if (sub->depth + 1 > plan_.depth) plan_.depth = sub->depth + 1;
     plan_.collects = plan_.collects || sub->collects;
@@ -106,7 +106,7 @@ class Builder {
 
   // Adds the operation of a conditional or iteration whose text is
   // collected.
-  bool collected(DirectPlan::Op out) {
+  bool collected(Plan::Op out) {
     plan_.collects = true;
     plan_.ops.push_back(std::move(out));
     return true;
@@ -134,7 +134,7 @@ class Builder {
       default: return false;
     }
     if (op.directive == U'P') {
-      DirectPlan::Op out(Kind::plural);
+      Plan::Op out(Kind::plural);
       out.back = op.modifier == Modifier::colon || op.modifier == Modifier::colon_at;
       out.at_form = op.modifier == Modifier::at || op.modifier == Modifier::colon_at;
       plan_.ops.push_back(std::move(out));
@@ -147,7 +147,7 @@ class Builder {
   }
 
   bool object(const POp& op, std::span<const Value> ps, bool slashify) {
-    DirectPlan::Op out(Kind::object);
+    Plan::Op out(Kind::object);
     out.slashify = slashify;
     out.readproof = op.modifier == Modifier::colon;
     out.pad_left = op.modifier == Modifier::at || op.modifier == Modifier::colon_at;
@@ -171,7 +171,7 @@ class Builder {
   // digit groups is then written in place: the padding decoded here is the
   // one its padded path uses.
   bool integer(const POp& op, std::span<const Value> ps, int radix) {
-    DirectPlan::Op out(Kind::integer);
+    Plan::Op out(Kind::integer);
     out.radix = static_cast<std::uint8_t>(radix);
     out.modifier = op.modifier;
     out.grouped = op.modifier == Modifier::colon || op.modifier == Modifier::colon_at;
@@ -198,7 +198,7 @@ class Builder {
   // A character given as a parameter is decoded once; one from the
   // arguments is checked when it comes.
   bool character(const POp& op, std::span<const Value> ps) {
-    DirectPlan::Op out(Kind::character);
+    Plan::Op out(Kind::character);
     out.at_form = op.modifier == Modifier::at;
     if (!ps.empty()) {
       std::int64_t code = 0;
@@ -215,7 +215,7 @@ class Builder {
   }
 
   bool repeat(std::span<const Value> ps, char32_t ch) {
-    DirectPlan::Op out(Kind::repeat);
+    Plan::Op out(Kind::repeat);
     out.ch = ch;
     out.count = 1;
     if (!ps.empty()) {
@@ -231,7 +231,7 @@ class Builder {
   // and carets at the outer level are dispatched while collecting.
   bool iteration(std::size_t& i) {
     const POp& open = ops_[i];
-    DirectPlan::Op out(Kind::iterate);
+    Plan::Op out(Kind::iterate);
     out.rest = open.modifier == Modifier::at || open.modifier == Modifier::colon_at;
     out.sublists = open.modifier == Modifier::colon || open.modifier == Modifier::colon_at;
     bool limited = false;
@@ -271,7 +271,7 @@ class Builder {
 
   // The body of a join, `~a~^, `: one argument written, then the
   // separator unless no argument is left.
-  static bool joins(const DirectPlan& body) {
+  static bool joins(const Plan& body) {
     const auto& ops = body.ops;
     return ops.size() == 3 && (ops[0].kind == Kind::object || ops[0].kind == Kind::integer) &&
            ops[1].kind == Kind::caret && ops[2].kind == Kind::short_literal;
@@ -281,9 +281,9 @@ class Builder {
   bool conditional(std::size_t& i) {
     const POp& open = ops_[i];
     if (open.modifier == Modifier::colon_at) return false;
-    DirectPlan::Op out(open.modifier == Modifier::colon ? Kind::choose_if_else
-                       : open.modifier == Modifier::at  ? Kind::choose_if
-                                                        : Kind::choose_number);
+    Plan::Op out(open.modifier == Modifier::colon ? Kind::choose_if_else
+                 : open.modifier == Modifier::at  ? Kind::choose_if
+                                                  : Kind::choose_number);
     if (!params(open).empty()) {
       if (!constant_count(params(open), out.selector)) return false;
       out.constant_selector = true;
@@ -320,12 +320,12 @@ class Builder {
 
 }  // namespace
 
-std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text) {
-  std::unique_ptr<Program> program = compile_program(text, true);
-  if (!program) return nullptr;
-  auto plan = std::make_unique<DirectPlan>();
+std::unique_ptr<Plan> compile_plan(const TextSpan& text) {
+  std::unique_ptr<DirectiveList> list = read_directive_list(text, true);
+  if (!list) return nullptr;
+  auto plan = std::make_unique<Plan>();
   plan->run_work = limits::k_run_work + limits::k_text_work * text.length;
-  Builder builder(text, *program, *plan);
+  Builder builder(text, *list, *plan);
   if (!builder.build() || plan->depth > limits::k_max_run_depth) return nullptr;
   return plan;
 }

@@ -23,7 +23,7 @@
 
 namespace tildefmt {
 
-struct DirectPlan {
+struct Plan {
   struct Op {
     enum class Kind : unsigned char {
       literal,         // text [from, from + length) of the control string
@@ -72,7 +72,7 @@ struct DirectPlan {
     std::vector<Value> params;
     // The same decoded once, when its numbers allow it.
     std::optional<SettledPadding> settled;
-    std::vector<std::unique_ptr<DirectPlan>> sub;
+    std::vector<std::unique_ptr<Plan>> sub;
   };
   std::vector<Op> ops;
   // The work the interpreter charges a run of the text (limits.hpp).
@@ -86,7 +86,7 @@ struct DirectPlan {
 
 // The plan of `text`, or null when some directive of it is not one a plan
 // writes.
-std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text);
+std::unique_ptr<Plan> compile_plan(const TextSpan& text);
 
 // Writes the output of `(format #f control args...)`, the call's arguments
 // `a`, from `plan` (the control string's) into `output` with at most
@@ -96,7 +96,7 @@ std::unique_ptr<DirectPlan> compile_direct_plan(const TextSpan& text);
 // the interpreter charges it, starting from `work_this_call`, and the
 // output to `output_this_call`; the call falls to the interpreter when
 // either passes its budget.
-bool write_plan(Module& m, const DirectPlan& plan, std::span<const Value> a, std::uint64_t budget,
+bool write_plan(Module& m, const Plan& plan, std::span<const Value> a, std::uint64_t budget,
                 detail::String& output, std::uint64_t& runs);
 
 }  // namespace tildefmt

@@ -1,4 +1,4 @@
-// `format` calls to a string written straight from a direct plan.
+// `format` calls to a string written straight from a plan.
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "interpreter/arg_list.hpp"
-#include "interpreter/direct_plan.hpp"
+#include "interpreter/directive_list.hpp"
 #include "interpreter/handlers.hpp"
 #include "interpreter/output_sink.hpp"
-#include "interpreter/program.hpp"
+#include "interpreter/plan.hpp"
 #include "render/number_text.hpp"
 #include "render/object_printer.hpp"
 #include "runtime/fixnum_text.hpp"
@@ -24,7 +24,7 @@ namespace tildefmt {
 namespace {
 
 using detail::String;
-using Kind = DirectPlan::Op::Kind;
+using Kind = Plan::Op::Kind;
 
 // The arguments of one run, taken in order: the call's own, read in place,
 // or the elements of a Scheme list, walked as they are taken. A list that
@@ -103,15 +103,15 @@ class Writer {
   std::uint64_t runs() const noexcept { return runs_; }
 
   // The top-level run of the call, whose work the caller has charged.
-  bool run_top(const DirectPlan& plan, ArgCursor& args) { return run_inline(plan, args); }
+  bool run_top(const Plan& plan, ArgCursor& args) { return run_inline(plan, args); }
 
  private:
   // The body of run(), also written out in the loop of iteration passes,
   // which saves a call per pass.
-  [[gnu::always_inline]] bool run_inline(const DirectPlan& plan, ArgCursor& args) {
+  [[gnu::always_inline]] bool run_inline(const Plan& plan, ArgCursor& args) {
     if (++runs_ > budget_) return false;
     const std::size_t start = args.taken();
-    for (const DirectPlan::Op& op : plan.ops) {
+    for (const Plan::Op& op : plan.ops) {
       switch (op.kind) {
         case Kind::literal: out_.text(control_, op.from, op.length); break;
         case Kind::short_literal: out_.short_bytes(op.bytes, op.length); break;
@@ -150,9 +150,9 @@ class Writer {
 
   // A nested run of `plan` (a pass or a clause), as the interpreter would
   // make it, charged the work the interpreter charges a run.
-  bool run(const DirectPlan& plan, ArgCursor& args) { return charged(plan) && run_inline(plan, args); }
+  bool run(const Plan& plan, ArgCursor& args) { return charged(plan) && run_inline(plan, args); }
 
-  [[gnu::always_inline]] bool charged(const DirectPlan& plan) {
+  [[gnu::always_inline]] bool charged(const Plan& plan) {
     m_.work_this_call += plan.run_work;
     return m_.work_this_call <= m_.work_budget;
   }
@@ -165,7 +165,7 @@ class Writer {
 
   // What plan_padding decides, without its checks when the request was
   // settled in advance.
-  PadPlan padding(const DirectPlan::Op& op, std::size_t length) const {
+  PadPlan padding(const Plan::Op& op, std::size_t length) const {
     if (op.settled) {
       if (std::optional<PadPlan> plan = op.settled->plan(length)) return *plan;
     }
@@ -173,17 +173,17 @@ class Writer {
   }
 
   template <typename Text>
-  void padded(const DirectPlan::Op& op, const Text& text) {
+  void padded(const Plan::Op& op, const Text& text) {
     out_.padded(text, padding(op, text.size()));
   }
 
   // ~A / ~S, or ~D ~B ~O ~X, on the next argument.
-  [[gnu::always_inline]] bool object(const DirectPlan::Op& op, ArgCursor& args) {
+  [[gnu::always_inline]] bool object(const Plan::Op& op, ArgCursor& args) {
     const Value* arg = args.next();
     return arg != nullptr && object(op, *arg);
   }
 
-  [[gnu::always_inline]] bool integer(const DirectPlan::Op& op, ArgCursor& args) {
+  [[gnu::always_inline]] bool integer(const Plan::Op& op, ArgCursor& args) {
     const Value* arg = args.next();
     if (arg == nullptr) return false;
     if (arg->is_fixnum() && !op.grouped) {
@@ -193,7 +193,7 @@ class Writer {
     return number(op, *arg);
   }
 
-  [[gnu::always_inline]] bool object(const DirectPlan::Op& op, const Value& arg) {
+  [[gnu::always_inline]] bool object(const Plan::Op& op, const Value& arg) {
     if (arg.is_fixnum()) {
       if (!op.padded) {
         digits(arg.fixnum_value(), 10);
@@ -222,7 +222,7 @@ class Writer {
 
   static bool unshared(const Value& v) { return v.object()->refcount == 1 && !v.object()->immortal; }
 
-  void written(const DirectPlan::Op& op, const String& text) {
+  void written(const Plan::Op& op, const String& text) {
     if (!op.padded) {
       out_.text(text, 0, text.size());
     } else {
@@ -232,7 +232,7 @@ class Writer {
 
   // A number other than a plain fixnum, as `format:num->str-padded` renders
   // it; what is no number is the interpreter's to report.
-  bool number(const DirectPlan::Op& op, const Value& arg) {
+  bool number(const Plan::Op& op, const Value& arg) {
     if (!arg.is_number()) return false;
     Value text =
         num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
@@ -267,7 +267,7 @@ class Writer {
     out_.bytes(digits_text(text, n, radix, {}));
   }
 
-  void integer(const DirectPlan::Op& op, std::int64_t n) {
+  void integer(const Plan::Op& op, std::int64_t n) {
     if (!op.padded) {
       digits(n, op.radix);
       return;
@@ -279,11 +279,11 @@ class Writer {
   // How many more runs of `body` the work left allows. A loop of passes
   // stops there and charges its passes when it ends; whatever its passes
   // charge besides is checked where it is charged and when the call ends.
-  std::uint64_t passes_within_work(const DirectPlan& body) const {
+  std::uint64_t passes_within_work(const Plan& body) const {
     return m_.work_this_call < m_.work_budget ? (m_.work_budget - m_.work_this_call) / body.run_work : 0;
   }
 
-  bool passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
+  bool passes(const Plan& body, ArgCursor& args, std::size_t limit) {
     const std::uint64_t allowed = passes_within_work(body);
     std::uint64_t i = 0;
     for (; !args.empty() && i < limit; ++i) {
@@ -295,7 +295,7 @@ class Writer {
 
   // The passes under the default limit, which counts only the passes that
   // took no argument.
-  bool idle_limited_passes(const DirectPlan& body, ArgCursor& args, std::size_t limit) {
+  bool idle_limited_passes(const Plan& body, ArgCursor& args, std::size_t limit) {
     const std::uint64_t allowed = passes_within_work(body);
     std::uint64_t i = 0;
     for (std::size_t idle = 0; !args.empty() && idle < limit; ++i) {
@@ -309,9 +309,9 @@ class Writer {
 
   // The passes of a join body (item, ~^, separator) written out: the same
   // runs as passes() makes, without dispatching on the body's operations.
-  bool joined_passes(const DirectPlan& body, ArgCursor& outer_args, std::size_t limit) {
-    const DirectPlan::Op& item = body.ops[0];
-    const DirectPlan::Op& separator = body.ops[2];
+  bool joined_passes(const Plan& body, ArgCursor& outer_args, std::size_t limit) {
+    const Plan::Op& item = body.ops[0];
+    const Plan::Op& separator = body.ops[2];
     const bool is_object = item.kind == Kind::object;
     if (limit == 0 || outer_args.empty()) return true;
     // Kept in locals, which the output's byte stores cannot alias, so they
@@ -340,7 +340,7 @@ class Writer {
 
   // One pass per element, each on that element as its argument list, which
   // must be a proper list.
-  bool sublist_passes(const DirectPlan& body, ArgCursor& elements, std::size_t limit) {
+  bool sublist_passes(const Plan& body, ArgCursor& elements, std::size_t limit) {
     for (std::size_t i = 0; !elements.empty() && i < limit; ++i) {
       ArgCursor pass(*elements.next());
       if (!run(body, pass) || !pass.rest_is_proper()) return false;
@@ -348,8 +348,8 @@ class Writer {
     return true;
   }
 
-  bool iterate(const DirectPlan::Op& op, ArgCursor& args) {
-    const DirectPlan& body = *op.sub[0];
+  bool iterate(const Plan::Op& op, ArgCursor& args) {
+    const Plan& body = *op.sub[0];
     auto all_passes = [&](ArgCursor& items) {
       // One pass per element, and a join's pass takes an element each time,
       // so under the default limit both run over the whole list.
@@ -368,7 +368,7 @@ class Writer {
     return done && items.rest_is_proper();
   }
 
-  bool character(const DirectPlan::Op& op, ArgCursor& args) {
+  bool character(const Plan::Op& op, ArgCursor& args) {
     char32_t c = op.ch;
     if (!op.constant_selector) {
       const Value* arg = args.next();
@@ -387,7 +387,7 @@ class Writer {
 
   // `start`: how many arguments were taken when this run began; `~:P` may
   // step back only over what the run took itself.
-  bool plural(const DirectPlan::Op& op, ArgCursor& args, std::size_t start) {
+  bool plural(const Plan::Op& op, ArgCursor& args, std::size_t start) {
     if (op.back) {
       if (args.taken() == start) return false;
       args.back();
@@ -401,7 +401,7 @@ class Writer {
 
   // The clause sees the selector as its only argument; what it uses of it
   // does not move this run's position.
-  bool choose_if(const DirectPlan::Op& op, ArgCursor& args) {
+  bool choose_if(const Plan::Op& op, ArgCursor& args) {
     const Value* selector = &op.selector_value;
     if (!op.constant_selector) {
       selector = args.next();
@@ -412,11 +412,9 @@ class Writer {
     return run(*op.sub[0], only);
   }
 
-  std::size_t clause_count(const DirectPlan::Op& op) const {
-    return op.sub.size() - (op.has_default ? 1 : 0);
-  }
+  std::size_t clause_count(const Plan::Op& op) const { return op.sub.size() - (op.has_default ? 1 : 0); }
 
-  bool choose_number(const DirectPlan::Op& op, ArgCursor& args) {
+  bool choose_number(const Plan::Op& op, ArgCursor& args) {
     std::int64_t selector = op.selector;
     if (!op.constant_selector) {
       const Value* arg = args.next();
@@ -428,7 +426,7 @@ class Writer {
     return !op.has_default || run(*op.sub.back(), args);
   }
 
-  bool choose_if_else(const DirectPlan::Op& op, ArgCursor& args) {
+  bool choose_if_else(const Plan::Op& op, ArgCursor& args) {
     bool truth = true;  // a count parameter is a number, never false
     if (!op.constant_selector) {
       const Value* arg = args.next();
@@ -442,8 +440,8 @@ class Writer {
 
 }  // namespace
 
-bool write_plan(Module& m, const DirectPlan& plan, std::span<const Value> a, std::uint64_t budget,
-                String& output, std::uint64_t& runs) {
+bool write_plan(Module& m, const Plan& plan, std::span<const Value> a, std::uint64_t budget, String& output,
+                std::uint64_t& runs) {
   ArgCursor args(a.subspan(2));
   struct PlannedWrite {
     Module& m;

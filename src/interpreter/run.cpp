@@ -6,8 +6,8 @@
 #include "core/error.hpp"
 #include "core/messages.hpp"
 #include "core/output.hpp"
+#include "interpreter/directive_list.hpp"
 #include "interpreter/handlers.hpp"
-#include "interpreter/program.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
@@ -251,9 +251,9 @@ namespace {
 // one (and compiled forms are in use), otherwise the scan.
 std::size_t run_builtin(Module& m, const TextSpan& text, ArgList& args) {
   Run run(m, text, args);
-  const Program* program = m.compiled_programs ? m.programs().find(text, m.compile_eagerly) : nullptr;
+  const DirectiveList* list = m.uses_text_cache ? m.text_cache().find(text, m.compile_eagerly) : nullptr;
   run.enter();
-  return program != nullptr ? execute_program(run, *program) : run.scan();
+  return list != nullptr ? run_directive_list(run, *list) : run.scan();
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ const Case k_cases[] = {
     {"~-3a|~3@a", "\"\u03bb\u03bb\u03bb\u03bb\" \"\u03bb\u03bb\u03bb\u03bb\""},
 };
 
-TEST(DirectCall, MatchesTheInterpreterInResultErrorsAndState) {
+TEST(PlanWriter, MatchesTheInterpreterInResultErrorsAndState) {
   Runtime reference = runtime(false);
   Runtime planned = runtime(true);
   for (const Case& c : k_cases) {
@@ -148,7 +148,7 @@ TEST(DirectCall, MatchesTheInterpreterInResultErrorsAndState) {
 
 // Loops without a count over lists longer than the default limit of 100
 // passes, which counts only the passes that take no argument.
-TEST(DirectCall, DefaultPassLimitMatchesTheInterpreter) {
+TEST(PlanWriter, DefaultPassLimitMatchesTheInterpreter) {
   Runtime reference = runtime(false);
   Runtime planned = runtime(true);
   auto numbers = [](std::int64_t n) {
@@ -190,7 +190,7 @@ TEST(DirectCall, DefaultPassLimitMatchesTheInterpreter) {
   }
 }
 
-TEST(DirectCall, ResultsKeptByTheCallerAreNeverReused) {
+TEST(PlanWriter, ResultsKeptByTheCallerAreNeverReused) {
   Runtime rt = runtime(true);
   Value control = make_string("~a");
   Value first = rt.call("format", {Value::boolean(false), control, integer(1)});
@@ -201,7 +201,7 @@ TEST(DirectCall, ResultsKeptByTheCallerAreNeverReused) {
 }
 
 // A control string changed in place is planned afresh.
-TEST(DirectCall, ControlStringChangedInPlace) {
+TEST(PlanWriter, ControlStringChangedInPlace) {
   Runtime rt = runtime(true);
   Value control = make_string("a~a");
   EXPECT_EQ(string_utf8(rt.call("format", {Value::boolean(false), control, integer(1)})), "a1");
@@ -213,7 +213,7 @@ TEST(DirectCall, ControlStringChangedInPlace) {
 
 // Rebound hooks and a changed parameter character list send the call to
 // the interpreter, which honours them.
-TEST(DirectCall, ReboundGlobalsAreHonoured) {
+TEST(PlanWriter, ReboundGlobalsAreHonoured) {
   Runtime rt = runtime(true);
   Value control = make_string("~a-~{~a~}");
   std::vector<Value> call_args{Value::boolean(false), control, integer(1), list({integer(2), integer(3)})};
@@ -241,7 +241,7 @@ TEST(DirectCall, ReboundGlobalsAreHonoured) {
 
 // A circular list is reported as the interpreter reports it, however many
 // passes the limit allows.
-TEST(DirectCall, CircularListsAreReported) {
+TEST(PlanWriter, CircularListsAreReported) {
   Runtime reference = runtime(false);
   Runtime planned = runtime(true);
   Value ring = list({integer(1), integer(2), integer(3)});
@@ -257,7 +257,7 @@ TEST(DirectCall, CircularListsAreReported) {
 // `format:pp`) leaves the module globals (the destination, the buffer, the
 // arguments) as an interpreted one does; the outer call then goes on with
 // them.
-TEST(DirectCall, NestedInsideAnInterpretedCall) {
+TEST(PlanWriter, NestedInsideAnInterpretedCall) {
   std::string seen[2];
   for (bool planned : {false, true}) {
     Runtime rt = runtime(planned);
@@ -279,7 +279,7 @@ TEST(DirectCall, NestedInsideAnInterpretedCall) {
 }
 
 // A plan counts its runs against the call's budget like the interpreter.
-TEST(DirectCall, RunBudgetIsTheInterpretersOwn) {
+TEST(PlanWriter, RunBudgetIsTheInterpretersOwn) {
   Runtime reference = runtime(false);
   Runtime planned = runtime(true);
   detail::RuntimeAccess::module(reference).run_budget = 4;
@@ -293,7 +293,7 @@ TEST(DirectCall, RunBudgetIsTheInterpretersOwn) {
 
 // Planned calls are charged work and output as the interpreter charges
 // them, so under any budget both end the same way.
-TEST(DirectCall, WorkAndOutputBudgetsAreTheInterpretersOwn) {
+TEST(PlanWriter, WorkAndOutputBudgetsAreTheInterpretersOwn) {
   Runtime reference = runtime(false);
   Runtime planned = runtime(true);
   const std::string big = "123456789012345678901234567890";
