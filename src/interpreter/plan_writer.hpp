@@ -1,0 +1,433 @@
+#pragma once
+
+// The plan writer: writes the output of a `format` call from the control
+// string's plan (plan.hpp), without interpreter runs. It is a template over
+// two things:
+// - `Output` (the PlanOutput concept): where the text goes. OutputSink
+//   (output_sink.hpp) writes into a Scheme string; another output needs the
+//   same members.
+// - the argument cursors (PlanArguments, arg_cursor.hpp): where each run
+//   takes its arguments from, one cursor type per nesting level if need be.
+// write_plan (plan.hpp) is the instantiation over OutputSink and ArgCursor.
+
+#include <algorithm>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "interpreter/arg_cursor.hpp"
+#include "interpreter/handlers.hpp"
+#include "interpreter/plan.hpp"
+#include "render/number_text.hpp"
+#include "render/object_printer.hpp"
+#include "render/padding.hpp"
+#include "runtime/fixnum_text.hpp"
+#include "runtime/number.hpp"
+
+namespace tildefmt {
+
+// What the writer needs of its output. Pieces are Latin-1 bytes or parts
+// of Scheme strings; an output that cannot take a piece (grown past its
+// limit) throws, and the call then falls to the interpreter.
+template <typename O>
+concept PlanOutput = requires(O o, std::string_view b, const char (&sixteen)[16], const detail::String& s,
+                              detail::String& fresh, const PadPlan& plan, char* at) {
+  o.bytes(b);                                // Latin-1 bytes
+  o.short_bytes(sixteen, 1u);                // the first n (<= 16) of 16 bytes, all 16 readable
+  o.text(s, 0u, 0u);                         // characters [from, from + count) of a string
+  o.fresh_text(fresh);                       // a whole string nobody else holds (may be taken over)
+  o.repeated(U' ', 1u);                      // count copies of a character
+  o.padded(b, plan);                         // Latin-1 text fitted as the plan says
+  o.padded(s, plan);                         // a string fitted as the plan says
+  { o.reserve(1u) } -> std::same_as<char*>;  // room for n bytes written in place, or null
+  o.commit(at);                              // the bytes up to `at` are written
+  o.finish();                                // the call is complete: flush what is buffered
+};
+
+// Writes a plan's output to `Output` (see PlanOutput). Every member
+// returns false for a case the plan does not write as the interpreter
+// would; the caller then drops the output. The argument cursors may be of
+// any PlanArguments type, one per nesting level.
+template <PlanOutput Output>
+class PlanWriter {
+  using String = detail::String;
+  using Kind = Plan::Op::Kind;
+
+ public:
+  PlanWriter(Module& m, const String& control, Output& out, std::uint64_t budget)
+      : m_(m), control_(control), out_(out), budget_(budget) {}
+
+  std::uint64_t runs() const noexcept { return runs_; }
+
+  // The top-level run of the call, whose work the caller has charged.
+  template <PlanArguments Args>
+  bool run_top(const Plan& plan, Args& args) {
+    return run_inline(plan, args);
+  }
+
+ private:
+  // The body of run(), also written out in the loop of iteration passes,
+  // which saves a call per pass.
+  template <PlanArguments Args>
+  [[gnu::always_inline]] bool run_inline(const Plan& plan, Args& args) {
+    if (++runs_ > budget_) return false;
+    const std::size_t start = args.taken();
+    for (const Plan::Op& op : plan.ops) {
+      switch (op.kind) {
+        case Kind::literal: out_.text(control_, op.from, op.length); break;
+        case Kind::short_literal: out_.short_bytes(op.bytes, op.length); break;
+        case Kind::object:
+          if (!object(op, args)) return false;
+          break;
+        case Kind::integer:
+          if (!integer(op, args)) return false;
+          break;
+        case Kind::repeat: out_.repeated(op.ch, op.count); break;
+        case Kind::character:
+          if (!character(op, args)) return false;
+          break;
+        case Kind::plural:
+          if (!plural(op, args, start)) return false;
+          break;
+        case Kind::choose_if:
+          if (!choose_if(op, args)) return false;
+          break;
+        case Kind::caret:
+          if (args.empty()) return true;
+          break;
+        case Kind::iterate:
+          if (!iterate(op, args)) return false;
+          break;
+        case Kind::choose_number:
+          if (!choose_number(op, args)) return false;
+          break;
+        case Kind::choose_if_else:
+          if (!choose_if_else(op, args)) return false;
+          break;
+      }
+    }
+    return true;
+  }
+
+  // A nested run of `plan` (a pass or a clause), as the interpreter would
+  // make it, charged the work the interpreter charges a run.
+  template <PlanArguments Args>
+  bool run(const Plan& plan, Args& args) {
+    return charged(plan) && run_inline(plan, args);
+  }
+
+  [[gnu::always_inline]] bool charged(const Plan& plan) {
+    m_.work_this_call += plan.run_work;
+    return m_.work_this_call <= m_.work_budget;
+  }
+
+  Module& m_;
+  const String& control_;
+  Output& out_;
+  std::uint64_t budget_;
+  std::uint64_t runs_ = 0;
+
+  // What plan_padding decides, without its checks when the request was
+  // settled in advance.
+  PadPlan padding(const Plan::Op& op, std::size_t length) const {
+    if (op.settled) {
+      if (std::optional<PadPlan> plan = op.settled->plan(length)) return *plan;
+    }
+    return plan_padding(length, op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
+  }
+
+  template <typename Text>
+  void padded(const Plan::Op& op, const Text& text) {
+    out_.padded(text, padding(op, text.size()));
+  }
+
+  // ~A / ~S, or ~D ~B ~O ~X, on the next argument.
+  template <PlanArguments Args>
+  [[gnu::always_inline]] bool object(const Plan::Op& op, Args& args) {
+    const Value* arg = args.next();
+    return arg != nullptr && object(op, *arg);
+  }
+
+  template <PlanArguments Args>
+  [[gnu::always_inline]] bool integer(const Plan::Op& op, Args& args) {
+    const Value* arg = args.next();
+    if (arg == nullptr) return false;
+    if (arg->is_fixnum() && !op.grouped) {
+      integer(op, arg->fixnum_value());
+      return true;
+    }
+    return number(op, *arg);
+  }
+
+  [[gnu::always_inline]] bool object(const Plan::Op& op, const Value& arg) {
+    if (arg.is_fixnum()) {
+      if (!op.padded) {
+        digits(arg.fixnum_value(), 10);
+        return true;
+      }
+      char text[k_digits_room];
+      padded(op, digits_text(text, arg.fixnum_value(), 10, {}));
+      return true;
+    }
+    if (arg.is_string() && !op.slashify) {
+      written(op, *detail::as<String>(arg));
+      return true;
+    }
+    // Anything else as `obj->string` renders it: no program code can run
+    // while the custom types are empty and `format:char->string` is the
+    // built-in one.
+    Value text = render_object(m_, arg, op.slashify, op.readproof);
+    if (m_.work_this_call > m_.work_budget) return false;
+    if (!op.padded && unshared(text)) {
+      out_.fresh_text(*detail::as<String>(text));
+    } else {
+      written(op, *detail::as<String>(text));
+    }
+    return true;
+  }
+
+  static bool unshared(const Value& v) { return v.object()->refcount == 1 && !v.object()->immortal; }
+
+  void written(const Plan::Op& op, const String& text) {
+    if (!op.padded) {
+      out_.text(text, 0, text.size());
+    } else {
+      padded(op, text);
+    }
+  }
+
+  // A number other than a plain fixnum, as `format:num->str-padded` renders
+  // it; what is no number is the interpreter's to report.
+  bool number(const Plan::Op& op, const Value& arg) {
+    if (!arg.is_number()) return false;
+    Value text =
+        num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
+    if (m_.work_this_call > m_.work_budget) return false;
+    auto& s = *detail::as<String>(text);
+    if (unshared(text)) {
+      out_.fresh_text(s);
+    } else {
+      out_.text(s, 0, s.size());
+    }
+    return true;
+  }
+
+  // Room for the longest fixnum text and a prefix.
+  static constexpr std::size_t k_digits_room = k_max_fixnum_text + 2;
+
+  // `prefix`, then the digits of `n` in `radix`, written at `at`.
+  static std::string_view digits_text(char* at, std::int64_t n, int radix, std::string_view prefix) {
+    prefix.copy(at, prefix.size());
+    char* start = at + prefix.size();
+    char* end = write_fixnum(start, n, radix);
+    return {at, static_cast<std::size_t>(end - at)};
+  }
+
+  // The digits of `n`, written in place while the output is Latin-1.
+  [[gnu::always_inline]] void digits(std::int64_t n, int radix) {
+    if (char* at = out_.reserve(k_digits_room)) {
+      out_.commit(at + digits_text(at, n, radix, {}).size());
+      return;
+    }
+    char text[k_digits_room];
+    out_.bytes(digits_text(text, n, radix, {}));
+  }
+
+  void integer(const Plan::Op& op, std::int64_t n) {
+    if (!op.padded) {
+      digits(n, op.radix);
+      return;
+    }
+    char text[k_digits_room];
+    padded(op, digits_text(text, n, op.radix, op.prefix ? radix_prefix(op.radix) : std::string_view()));
+  }
+
+  // How many more runs of `body` the work left allows. A loop of passes
+  // stops there and charges its passes when it ends; whatever its passes
+  // charge besides is checked where it is charged and when the call ends.
+  std::uint64_t passes_within_work(const Plan& body) const {
+    return m_.work_this_call < m_.work_budget ? (m_.work_budget - m_.work_this_call) / body.run_work : 0;
+  }
+
+  template <PlanArguments Args>
+  bool passes(const Plan& body, Args& args, std::size_t limit) {
+    const std::uint64_t allowed = passes_within_work(body);
+    std::uint64_t i = 0;
+    for (; !args.empty() && i < limit; ++i) {
+      if (i == allowed || !run_inline(body, args)) return false;
+    }
+    m_.work_this_call += i * body.run_work;
+    return true;
+  }
+
+  // The passes under the default limit, which counts only the passes that
+  // took no argument.
+  template <PlanArguments Args>
+  bool idle_limited_passes(const Plan& body, Args& args, std::size_t limit) {
+    const std::uint64_t allowed = passes_within_work(body);
+    std::uint64_t i = 0;
+    for (std::size_t idle = 0; !args.empty() && idle < limit; ++i) {
+      std::size_t before = args.taken();
+      if (i == allowed || !run_inline(body, args)) return false;
+      if (args.taken() == before) ++idle;
+    }
+    m_.work_this_call += i * body.run_work;
+    return true;
+  }
+
+  // The passes of a join body (item, ~^, separator) written out: the same
+  // runs as passes() makes, without dispatching on the body's operations.
+  template <PlanArguments Args>
+  bool joined_passes(const Plan& body, Args& outer_args, std::size_t limit) {
+    const Plan::Op& item = body.ops[0];
+    const Plan::Op& separator = body.ops[2];
+    const bool is_object = item.kind == Kind::object;
+    if (limit == 0 || outer_args.empty()) return true;
+    // Kept in locals, which the output's byte stores cannot alias, so they
+    // stay in registers instead of being stored and loaded at every byte.
+    Args args = outer_args;
+    std::uint64_t runs = runs_;
+    // Each pass is a run of the body, charged as run() charges it: the work
+    // left allows so many more passes, which the run budget then stands for.
+    const std::uint64_t pass_work = body.run_work;
+    const std::uint64_t budget = std::min(budget_, runs + passes_within_work(body));
+    bool complete = true;
+    for (std::size_t i = 1;; ++i) {
+      if (++runs > budget || !(is_object ? object(item, args) : integer(item, args))) {
+        complete = false;
+        break;
+      }
+      if (args.empty()) break;
+      out_.short_bytes(separator.bytes, separator.length);
+      if (i == limit) break;
+    }
+    m_.work_this_call += (runs - runs_) * pass_work;
+    runs_ = runs;
+    outer_args = args;
+    return complete;
+  }
+
+  // One pass per element, each on that element as its argument list, which
+  // must be a proper list.
+  template <PlanArguments Args>
+  bool sublist_passes(const Plan& body, Args& elements, std::size_t limit) {
+    for (std::size_t i = 0; !elements.empty() && i < limit; ++i) {
+      auto pass = elements.next_list();
+      if (!pass || !run(body, *pass) || !pass->rest_is_proper()) return false;
+    }
+    return true;
+  }
+
+  template <PlanArguments Args>
+  bool iterate(const Plan::Op& op, Args& args) {
+    const Plan& body = *op.sub[0];
+    auto all_passes = [&](auto& items) {
+      // One pass per element, and a join's pass takes an element each time,
+      // so under the default limit both run over the whole list.
+      std::size_t limit = op.idle_limit ? SIZE_MAX : op.count;
+      if (op.sublists) return sublist_passes(body, items, limit);
+      if (op.joins) return joined_passes(body, items, limit);
+      return op.idle_limit ? idle_limited_passes(body, items, op.count) : passes(body, items, op.count);
+    };
+    if (op.rest) return all_passes(args);
+    auto items = args.next_list();
+    if (!items) return false;
+    // The passes stop at the end of the list or at the pass limit; what the
+    // limit leaves must still be a proper list.
+    bool done = all_passes(*items);
+    return done && items->rest_is_proper();
+  }
+
+  template <PlanArguments Args>
+  bool character(const Plan::Op& op, Args& args) {
+    char32_t c = op.ch;
+    if (!op.constant_selector) {
+      const Value* arg = args.next();
+      if (arg == nullptr || !arg->is_char()) return false;
+      c = arg->char_value();
+    }
+    if (op.at_form) {
+      Value text = char_to_string(m_, c);
+      const String& s = *detail::as<String>(text);
+      out_.text(s, 0, s.size());
+    } else {
+      out_.repeated(c, 1);
+    }
+    return true;
+  }
+
+  // `start`: how many arguments were taken when this run began; `~:P` may
+  // step back only over what the run took itself.
+  template <PlanArguments Args>
+  bool plural(const Plan::Op& op, Args& args, std::size_t start) {
+    if (op.back) {
+      if (args.taken() == start) return false;
+      args.back();
+    }
+    const Value* arg = args.next();
+    if (arg == nullptr || !arg->is_number()) return false;
+    std::string_view suffix = handlers::plural_suffix(*arg, op.at_form);
+    if (!suffix.empty()) out_.bytes(suffix);
+    return true;
+  }
+
+  // The clause sees the selector as its only argument; what it uses of it
+  // does not move this run's position.
+  template <PlanArguments Args>
+  bool choose_if(const Plan::Op& op, Args& args) {
+    const Value* selector = &op.selector_value;
+    if (!op.constant_selector) {
+      selector = args.next();
+      if (selector == nullptr) return false;
+    }
+    if (selector->is_false()) return true;
+    ArgCursor only(std::span<const Value>(selector, 1));
+    return run(*op.sub[0], only);
+  }
+
+  std::size_t clause_count(const Plan::Op& op) const { return op.sub.size() - (op.has_default ? 1 : 0); }
+
+  template <PlanArguments Args>
+  bool choose_number(const Plan::Op& op, Args& args) {
+    std::int64_t selector = op.selector;
+    if (!op.constant_selector) {
+      const Value* arg = args.next();
+      if (arg == nullptr || !arg->is_fixnum() || arg->fixnum_value() < 0) return false;
+      selector = arg->fixnum_value();
+    }
+    auto index = static_cast<std::uint64_t>(selector);
+    if (index < clause_count(op)) return run(*op.sub[index], args);
+    return !op.has_default || run(*op.sub.back(), args);
+  }
+
+  template <PlanArguments Args>
+  bool choose_if_else(const Plan::Op& op, Args& args) {
+    bool truth = true;  // a count parameter is a number, never false
+    if (!op.constant_selector) {
+      const Value* arg = args.next();
+      if (arg == nullptr) return false;
+      truth = !arg->is_false();
+    }
+    std::size_t index = truth ? 1 : 0;
+    return index < clause_count(op) && run(*op.sub[index], args);
+  }
+};
+
+// Marks the Module as in a planned write for as long as it lives: the
+// renderers then bound their text by the call's budgets as in a call.
+class PlannedWrite {
+ public:
+  explicit PlannedWrite(Module& m) : m_(m), saved_(m.planned_write) { m.planned_write = true; }
+  ~PlannedWrite() { m_.planned_write = saved_; }
+  PlannedWrite(const PlannedWrite&) = delete;
+  PlannedWrite& operator=(const PlannedWrite&) = delete;
+
+ private:
+  Module& m_;
+  bool saved_;
+};
+
+}  // namespace tildefmt
