@@ -14,6 +14,7 @@
 
 #include "core/module.hpp"
 #include "expand.hpp"
+#include "runtime/atom_text.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "runtime/utf8.hpp"
@@ -120,8 +121,14 @@ std::size_t input_bytes = 0;
 
 // The time a call may take: its work budget's, and time linear in the
 // input, for work before the first run (the plan of a long control string).
-double call_seconds() {
-  return k_call_seconds + k_text_seconds + k_text_seconds_per_byte * static_cast<double>(input_bytes);
+// A call that failed also wrote its diagnostic, which starts from a fresh
+// work budget, and a piece of it that fails within that budget (arguments
+// whose text is past it) is written again by a plain formatter with the same
+// budget: three budgets in all. Data with shared parts reach that, as their
+// text is past any budget.
+double call_seconds(bool failed) {
+  return (failed ? 3 : 1) * k_call_seconds + k_text_seconds +
+         k_text_seconds_per_byte * static_cast<double>(input_bytes);
 }
 
 double cpu_seconds() {
@@ -174,6 +181,25 @@ std::vector<Value> containers(const std::vector<Value>& roots) {
       for (const Value& item : detail::as<detail::Vector>(v)->items) stack.push_back(item);
     }
     found.push_back(std::move(v));
+  }
+  return found;
+}
+
+// Every value reachable from `roots` that is neither a pair nor a vector,
+// found by walking each container once.
+std::vector<Value> atoms(const std::vector<Value>& roots) {
+  std::vector<Value> found;
+  auto keep = [&](const Value& v) {
+    if (!v.is_pair() && !v.is_vector()) found.push_back(v);
+  };
+  for (const Value& v : roots) keep(v);
+  for (const Value& c : containers(roots)) {
+    if (c.is_pair()) {
+      keep(detail::as<detail::Pair>(c)->car);
+      keep(detail::as<detail::Pair>(c)->cdr);
+    } else {
+      for (const Value& item : detail::as<detail::Vector>(c)->items) keep(item);
+    }
   }
   return found;
 }
@@ -243,16 +269,7 @@ void scan_figures(const std::u32string& text, TextFigures& f) {
 // The same figures for argument data: numbers, characters and the text of
 // strings (which may serve as control strings).
 void scan_figures(const std::vector<Value>& args, TextFigures& f) {
-  std::vector<Value> values(args.begin(), args.end());
-  for (const Value& c : containers(args)) {
-    if (c.is_pair()) {
-      values.push_back(detail::as<detail::Pair>(c)->car);
-    } else {
-      values.insert(values.end(), detail::as<detail::Vector>(c)->items.begin(),
-                    detail::as<detail::Vector>(c)->items.end());
-    }
-  }
-  for (const Value& v : values) {
+  for (const Value& v : atoms(args)) {
     if (v.is_fixnum()) {
       f.largest = std::max(f.largest, std::fabs(static_cast<double>(v.fixnum_value())));
     } else if (v.is_char()) {
@@ -275,12 +292,47 @@ void scan_figures(const std::vector<Value>& args, TextFigures& f) {
   }
 }
 
+// The most text the arguments of an accepted input may write as. An input
+// of a few kilobytes without shared parts writes as a few times its size;
+// one with shared parts may write as any amount (each of 40 levels of
+// labels doubling the text), and `~a` renders all of it, so such inputs are
+// left to the big-input harnesses.
+constexpr std::size_t k_max_written_bytes = std::size_t{1} << 20;
+
+// Big inputs print with a 64th of the string limit, as they run with a 64th
+// of the work and output bounds.
+constexpr std::size_t k_big_print_bytes = limits::k_max_string_length / 64;
+
+std::size_t print_bound() { return big_inputs ? k_big_print_bytes : k_max_written_bytes; }
+
+enum class Print { write, display, pretty };
+
+// The text of `v` as write_string, display_string or pretty_string gives
+// it, or nothing past print_bound(): the same printer, which past the
+// string limit ends with its "exceeds the limit" error, with a bound the
+// harness can reach in a fraction of a second. Data with shared parts reach
+// it: an acyclic datum of 800 bytes can write as 2^40 leaves.
+std::optional<std::string> printed(const Value& v, Print how) {
+  if (how == Print::pretty) return detail::pretty_string_within(v, print_bound());
+  std::string text;
+  if (!detail::append_datum_within_limit(text, v, how == Print::write, print_bound())) return std::nullopt;
+  return text;
+}
+
+bool written_text_is_small(const std::vector<Value>& args) {
+  std::string text;
+  for (const Value& a : args)
+    if (!detail::append_datum_within_limit(text, a, true, k_max_written_bytes)) return false;
+  return true;
+}
+
 // Whether the input asks for at most k_max_work: every iteration may run
 // `largest` (or the default 100) passes, and each pass may write its text
 // once and `largest` characters for each of its directives. The data counts when the control string may take
 // figures from it, or always with `data_counts`.
 bool work_is_bounded(const std::u32string& control, const std::vector<Value>& args,
                      bool data_counts = false) {
+  if (!written_text_is_small(args)) return false;
   TextFigures f;
   scan_figures(control, f);
   if (f.takes_data || data_counts) scan_figures(args, f);
@@ -370,7 +422,7 @@ CallResult call_format(Runtime& rt, Destination where, const Value& control, con
   } catch (const Error& e) {
     r.error = e.what();
   }
-  budget.check(call_seconds());
+  budget.check(call_seconds(!r.ok));
   std::string& diagnostic = r.diagnostic = get_output_string(errors);
   bool to_port = where == Destination::current_output || where == Destination::port;
   if (!r.ok) {
@@ -420,7 +472,7 @@ void check_returning_abort(Runtime& rt, const Value& control, const std::vector<
   } catch (const Error&) {
     threw = true;
   }
-  budget.check(call_seconds());
+  budget.check(call_seconds(threw));
   std::string diagnostic = get_output_string(errors);
   if (diagnostic != expected.diagnostic)
     fail("the diagnostic changed with a returning format:abort",
@@ -452,21 +504,27 @@ int fuzz_read(const std::uint8_t* data, std::size_t size) {
   }
   reading.check_text(size);
   // The printers walk what the reader built; they must manage any datum, in
-  // time linear in the datum and what they print. A text past the string
-  // limit (shared parts are printed again each time) ends with an error.
-  for (auto printer : {display_string, pretty_string}) {
+  // time linear in the datum and what they print.
+  for (Print how : {Print::display, Print::pretty}) {
     Budget printing("printing took more than linear time");
-    try {
-      std::string text = printer(roots.front());
-      printing.check_text(size + text.size());
-    } catch (const Error&) {
-      printing.check_text(size + limits::k_max_string_length);
-    }
+    std::optional<std::string> text = printed(roots.front(), how);
+    printing.check_text(size + (text ? text->size() : print_bound()));
   }
   return 0;
 }
 
 namespace {
+
+// Whether any string reachable from `args` holds a y or Y.
+bool strings_hold_y(const std::vector<Value>& args) {
+  for (const Value& v : atoms(args)) {
+    if (!v.is_string()) continue;
+    const auto* s = detail::as<detail::String>(v);
+    for (std::size_t i = 0; i < s->size(); ++i)
+      if (s->at(i) == U'y' || s->at(i) == U'Y') return true;
+  }
+  return false;
+}
 
 // The first line of an input of the format harness and the rest.
 std::pair<std::string_view, std::string_view> split_control(std::string_view input) {
@@ -488,17 +546,13 @@ int format_input(std::string_view control_bytes, std::string_view argument_lines
   // `~Y` writes straight to the current output port, so its text may differ
   // between destinations and may stay written after an error. It may also
   // come from the arguments, as an iteration body or an indirect control
-  // string, so any y among them counts too.
+  // string, so a y in any string among them counts too. The strings are
+  // found by walking the data, not by writing it: data with shared parts may
+  // write as more than the string limit.
   bool writes_current_output = control_text.find_first_of(U"yY") != std::u32string::npos;
-  Budget writing("writing the arguments took more than linear time");
-  std::size_t written = 0;
-  for (const Value& a : args) {
-    if (writes_current_output) break;
-    std::string text = write_string(a);
-    written += text.size();
-    writes_current_output = text.find_first_of("yY") != std::string::npos;
-  }
-  writing.check_text(size + written);
+  Budget scanning("scanning the arguments took more than linear time");
+  writes_current_output = writes_current_output || strings_hold_y(args);
+  scanning.check_text(size);
   Runtime rt = runtime_for_input();
   CallResult first;
   for (Destination where : k_destinations) {
@@ -529,12 +583,14 @@ int format_input(std::string_view control_bytes, std::string_view argument_lines
         r.error != first.error)
       fail(compiled ? "the compiled form differs" : "the scan alone differs",
            first.text + first.diagnostic + first.error + "\nversus " + r.text + r.diagnostic + r.error);
+    // Big inputs skip the comparison, and their arguments may write as more
+    // than the string limit.
+    if (big_inputs) continue;
     state[compiled ? 1 : 0] = write_string(other.get("format:args")) + " / " +
                               write_string(other.get("format:output-buffer")) + " / " +
                               write_string(other.get("format:case-conversion"));
   }
-  if (!big_inputs && state[0] != state[1])
-    fail("the compiled form leaves another state", state[0] + "\nversus " + state[1]);
+  if (state[0] != state[1]) fail("the compiled form leaves another state", state[0] + "\nversus " + state[1]);
   return 0;
 }
 
@@ -589,11 +645,13 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
   rt.set_current_output_port(open_output_string());
   std::span<const Value> args(roots.data(), arg_count);
   Budget budget(k_slow_call);
+  bool failed = false;
   try {
     rt.call(name, args);
   } catch (const Error&) {
+    failed = true;
   }
-  budget.check(call_seconds());
+  budget.check(call_seconds(failed));
   // Whatever the call did, the module must still serve an ordinary call,
   // unless the input rebound its globals on purpose.
   if (!assigned.empty()) return 0;
@@ -620,7 +678,13 @@ int fuzz_round_trip(const std::uint8_t* data, std::size_t size) {
   }
   reading.check_text(size);
   Budget round_trip("writing and reading back took more than linear time");
-  std::string text = write_string(roots.front());
+  std::optional<std::string> written = printed(roots.front(), Print::write);
+  if (!written) {
+    // Too long to write, so there is nothing to read back.
+    round_trip.check_text(size + print_bound());
+    return 0;
+  }
+  std::string& text = *written;
   try {
     roots.push_back(read(text));
   } catch (const Error& e) {

@@ -158,6 +158,15 @@ struct WorkCase {
   bool bounded;
 };
 
+// `(#0=(a) #1=(#0# . #0#) ...)`: `levels` levels, each the pair of the one
+// before, so the datum writes as 2^levels leaves.
+Value shared_halves(int levels) {
+  std::string text = "(#0=(a)";
+  for (int i = 1; i < levels; ++i)
+    text += " #" + std::to_string(i) + "=(#" + std::to_string(i - 1) + "# . #" + std::to_string(i - 1) + "#)";
+  return read(text + ")");
+}
+
 TEST(ReplayCorpus, InputsAskingForHugeOutputAreSkipped) {
   const WorkCase cases[] = {
       {"~a items~%", {integer(3)}, true},
@@ -172,6 +181,9 @@ TEST(ReplayCorpus, InputsAskingForHugeOutputAreSkipped) {
       {"~?", {make_string("~{~{~{~{~}~}~}~}")}, false},
       // Without a parameter from the data, big numbers are only printed.
       {"~d", {integer(1'000'000'000)}, true},
+      // Data with shared parts write as far more text than they hold.
+      {"~a", {shared_halves(8)}, true},
+      {"~a", {shared_halves(40)}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
