@@ -19,6 +19,10 @@ namespace {
 
 using namespace tildefmt::cli;
 
+// How messages that point into the control file name it: `-` is standard
+// input, shown as `<stdin>` (as `<control>` is the command line's text).
+std::string control_file_label(const std::string& file) { return file == "-" ? "<stdin>" : file; }
+
 int usage_error(const std::string& message) {
   if (!message.empty()) report(message);
   std::fputs(k_usage_hint, stderr);
@@ -41,7 +45,8 @@ int run(const std::vector<std::string>& words) {
   auto text = control_text(options);
   if (auto* e = std::get_if<UsageError>(&text)) return usage_error(e->message);
   if (options.action == Options::Action::check) {
-    return run_check(std::get<std::string>(text), options.control_file ? *options.control_file : "<control>");
+    return run_check(std::get<std::string>(text),
+                     options.control_file ? control_file_label(*options.control_file) : "<control>");
   }
   Control control;
   control.text = std::move(std::get<std::string>(text));
@@ -56,7 +61,7 @@ int run(const std::vector<std::string>& words) {
   if (options.control_file) {
     // The diagnostic goes to standard error as it is written, and is kept
     // to find the place of the error in the file.
-    control.file_name = *options.control_file == "-" ? "<stdin>" : *options.control_file;
+    control.file_name = control_file_label(*options.control_file);
     control.diagnostic = std::make_shared<std::string>();
     rt.set_current_error_port(
         tildefmt::open_output_callback([kept = control.diagnostic](std::string_view piece) {

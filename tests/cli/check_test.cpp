@@ -66,6 +66,17 @@ TEST(CliCheck, ProblemsInAFileAreNamedByLineAndColumn) {
   std::remove(path.c_str());
 }
 
+TEST(CliCheck, StandardInputIsNamedAsARunNamesIt) {
+  ProcessResult bad = run_cli({"--check", "-f", "-"}, "~a ~q");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "<stdin>:1:5: unknown control character `q'\n~a ~q\n    ^\n");
+  ProcessResult run = run_cli({"-f", "-", "x"}, "~a ~q");
+  EXPECT_TRUE(run.err.ends_with(bad.err)) << run.err;
+  ProcessResult good = run_cli({"--check", "-f", "-"}, "~a~%");
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, "<stdin>: takes 1 argument\n");
+}
+
 TEST(CliCheck, AFormatErrorInAControlFilePointsAtItsPlace) {
   // The formatter's diagnostic stays as it is; the place follows it.
   std::string path = write_file("control", "x ~{<~a ~z>~}~%");
