@@ -16,9 +16,17 @@ install(TARGETS tildefmt_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY include/tildefmt DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.hpp")
 install(FILES docs/tildefmt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The guides and the cookbook with the files its recipes read.
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
-install(DIRECTORY docs/cookbook DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides and the cookbook with the files its recipes read, in docs/ as
+# in the sources, where the README's links find them; links to files that
+# are not installed are then made plain text.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY docs/cookbook DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_DOCDIR}")
+  install(CODE "set(tildefmt_doc_dir \"\$ENV{DESTDIR}${CMAKE_INSTALL_DOCDIR}\")")
+else()
+  install(CODE "set(tildefmt_doc_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")")
+endif()
+install(SCRIPT cmake/install_doc_links.cmake)
 
 install(EXPORT tildefmtTargets NAMESPACE tildefmt:: DESTINATION ${tildefmt_cmake_dir})
 configure_package_config_file(cmake/tildefmtConfig.cmake.in ${PROJECT_BINARY_DIR}/tildefmtConfig.cmake

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs tildefmt into a temporary prefix and builds and runs the consumer
 # projects against it: find_package, pkg-config, and add_subdirectory of
-# the source tree. Each program must print its one line exactly.
+# the source tree. Each program must print its one line exactly, and the
+# installed docs must hold no dangling link.
 #
 #   scripts/consumers.sh [build directory to install from, default build/ci]
 set -euo pipefail
@@ -28,6 +29,8 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [[ -x $work/prefix/bin/tildefmt ]] || { echo "the tool was not installed" >&2; exit 1; }
 version=$(sed -n 's/^#define TILDEFMT_VERSION_STRING "\(.*\)"$/\1/p' include/tildefmt/version.hpp)
 expect_output "installed tool" "tildefmt $version" "$work/prefix/bin/tildefmt" --version
+# The installed README and guides link only to files that were installed.
+scripts/check-doc-links.sh "$(dirname "$(find "$work/prefix" -path '*/doc/tildefmt/README.md')")"
 
 cmake -S examples/consumer-find-package -B "$work/find-package" -G Ninja \
   -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null

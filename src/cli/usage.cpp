@@ -36,7 +36,7 @@ Examples:
       y, z | 22
 Exit status: 0 success; 1 a format error (with --each: in any record);
 2 a usage error (bad option, missing CONTROL, bad ARG, unreadable FILE).
-Full manual: man tildefmt, and the docs in share/doc/tildefmt/.
+Full manual: man tildefmt, and the docs in share/doc/tildefmt/docs/.
 )";
 }
 
