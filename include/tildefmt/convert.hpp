@@ -289,6 +289,7 @@ struct converter<T> {
 template <typename T>
 requires detail::list_like<T>
 struct converter<T> {
+  using library_list = void;  // a range type no program gave its own converter
   static Value convert(const T& r) {
     detail::ListBuilder b;
     for (const auto& e : r) b.push(detail::element_value<T>(e));

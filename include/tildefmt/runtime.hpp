@@ -14,6 +14,7 @@
 
 #include "tildefmt/control.hpp"
 #include "tildefmt/convert.hpp"
+#include "tildefmt/detail/range_arg.hpp"
 #include "tildefmt/interpreter_mode.hpp"
 #include "tildefmt/value.hpp"
 
@@ -114,8 +115,10 @@ class Runtime {
   template <typename... A>
   requires(!detail::value_argument_list<A...>) void format_to(std::string& out, format_string<A...> control,
                                                               const A&... args) {
-    std::array<Value, sizeof...(A) + 2> call{Value(), Value(), to_value(args)...};
-    append_format(out, control.get(), control.is_literal(), call);
+    std::array<Value, sizeof...(A) + 2> call;
+    std::array<detail::RangeArg, detail::in_place_range_count<A...>> ranges;
+    detail::fill_call(call, ranges, args...);
+    append_format(out, control.get(), control.is_literal(), call, ranges);
   }
   /// Writes the output to an output iterator and returns the iterator past
   /// it.
@@ -183,8 +186,10 @@ class Runtime {
   friend struct detail::RuntimeAccess;
 
   // `call` holds two free slots (for the destination and the control
-  // string) and the converted arguments.
-  void append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call);
+  // string) and the converted arguments, but for the `ranges` read in
+  // place.
+  void append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
+                     std::span<const detail::RangeArg> ranges = {});
   static void write_to(std::FILE* stream, const std::string& text);
   static void write_to(std::ostream& stream, const std::string& text);
 

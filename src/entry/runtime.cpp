@@ -127,9 +127,14 @@ std::string Runtime::format(std::string_view control, std::span<const Value> arg
   });
 }
 
-void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call) {
+void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
+                            std::span<const detail::RangeArg> ranges) {
   Module& m = *module_;
-  if (guarded(m, [&] { return append_plain_call(m, out, control, literal, call); })) return;
+  if (ranges.empty() && guarded(m, [&] { return append_plain_call(m, out, control, literal, call); })) return;
+  // Everything below sees the ranges as the lists they convert to.
+  guarded(m, [&] {
+    for (const detail::RangeArg& r : ranges) call[r.index] = r.to_list();
+  });
   call[0] = Value::boolean(false);
   call[1] =
       guarded(m, [&] { return literal ? m.literal_control_string(control) : m.control_string(control); });
