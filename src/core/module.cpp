@@ -345,6 +345,7 @@ std::uint64_t Module::begin_call(std::span<const Value> args) {
     output_this_call = 0;
   }
   running_calls_.push_back(call);
+  kept_ranges_count_ = 0;
   escape_pending_ = true;
   pending_escape_ = call;
   args_pending_ = true;
@@ -371,11 +372,32 @@ bool Module::call_is_running(std::uint64_t call) const {
   return false;
 }
 
-void Module::finish_plain_call(std::span<const Value> args, KeptText output) {
-  finish_call_state(args, 1);
+void Module::finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output,
+                              std::span<const detail::RangeArg> ranges) {
+  finish_call_state(args, runs);
   slots_[static_cast<std::size_t>(Global::output_buffer)] = empty_buffer_;
-  pending_buffer_ = std::move(output);
-  buffer_pending_ = true;
+  if (output.text.empty()) {
+    pending_buffer_ = KeptText{};
+  } else {
+    // The spare output is kept now; the next call writes into the other.
+    if (output.text.data() == kept_outputs_[spare_output_].data()) spare_output_ ^= 1;
+    pending_buffer_ = std::move(output);
+    buffer_pending_ = true;
+  }
+  if (kept_ranges_.size() < ranges.size()) kept_ranges_.resize(ranges.size());
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const detail::RangeArg& r = ranges[i];
+    KeptRange& kept = kept_ranges_[i];
+    std::size_t n = r.size * r.element_size;
+    // A small range must not hold on to the memory of a large one.
+    constexpr std::size_t k_max_kept_capacity = 65536;
+    if (kept.bytes.capacity() > k_max_kept_capacity && kept.bytes.capacity() > 2 * n) kept.bytes = {};
+    kept.bytes.resize(n);
+    if (n != 0) std::memcpy(kept.bytes.data(), r.data, n);
+    kept.range = r;
+    kept.range.data = kept.bytes.data();
+  }
+  kept_ranges_count_ = ranges.size();
 }
 
 void Module::materialize(Global g) const {
@@ -385,7 +407,15 @@ void Module::materialize(Global g) const {
     pending_buffer_ = KeptText{};
   } else if (g == Global::args && args_pending_) {
     args_pending_ = false;
-    slots_[static_cast<std::size_t>(g)] = list(pending_args_);
+    if (kept_ranges_count_ == 0) {
+      slots_[static_cast<std::size_t>(g)] = list(pending_args_);
+    } else {
+      std::vector<Value> items(pending_args_.begin(), pending_args_.end());
+      for (std::size_t i = 0; i < kept_ranges_count_; ++i) {
+        items[kept_ranges_[i].range.index] = kept_ranges_[i].range.to_list();
+      }
+      slots_[static_cast<std::size_t>(g)] = list(items);
+    }
   } else if (g == Global::error_continuation && escape_pending_) {
     escape_pending_ = false;
     Value proc = detail::make_object<detail::Procedure>(detail::Procedure::Form::escape, "escape");

@@ -20,6 +20,7 @@
 #include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "runtime/stack_guard.hpp"
+#include "tildefmt/detail/range_arg.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/interpreter_mode.hpp"
 
@@ -234,11 +235,24 @@ class Module : public HostEnv {
     if (detail::as<detail::String>(buffer)->size() == 0) buffer = empty_buffer_;
     return buffer;
   }
-  // The same for a call on a plain control text (ControlText::plain) with
-  // no arguments, whose output is `output` and which its caller has
-  // already delivered: the output buffer is made from `output` only when
-  // something reads it.
-  void finish_plain_call(std::span<const Value> args, KeptText output);
+  // The same for a call whose output `output` its caller has delivered
+  // itself (a variadic call, which writes UTF-8 for the caller): the output
+  // buffer is made from `output` only when something reads it. The slots of
+  // `ranges` among `args` hold no Value: `format:args` has the lists they
+  // convert to there, made from a copy of their elements when read.
+  void finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output,
+                        std::span<const detail::RangeArg> ranges = {});
+  // A string for a variadic call to write its output into, which
+  // finish_kept_call may then keep for the output buffer: never the one the
+  // output buffer is still to be made from. It is emptied; it keeps its
+  // memory unless that is much more than its last output needed.
+  std::string& spare_output() {
+    std::string& s = kept_outputs_[spare_output_];
+    constexpr std::size_t k_max_kept_capacity = 65536;
+    if (s.capacity() > k_max_kept_capacity && s.capacity() > 4 * s.size()) std::string().swap(s);
+    s.clear();
+    return s;
+  }
   // The output buffer, for a reader outside the interpreter's own runs.
   const Value& output_buffer() const {
     if (buffer_pending_) materialize(Global::output_buffer);
@@ -246,6 +260,7 @@ class Module : public HostEnv {
   }
   [[gnu::always_inline]] void finish_call_state(std::span<const Value> args, std::uint64_t runs) {
     std::uint64_t call = next_call_++;
+    kept_ranges_count_ = 0;
     runs_this_call = runs;
     escape_pending_ = true;
     pending_escape_ = call;
@@ -364,6 +379,17 @@ class Module : public HostEnv {
   // `pending_buffer_`.
   mutable bool buffer_pending_ = false;
   mutable KeptText pending_buffer_;
+  // The ranges in format:args while it is pending, each a copy of its
+  // elements (kept_ranges_ keeps its memory from call to call).
+  struct KeptRange {
+    std::size_t index = 0;
+    std::vector<unsigned char> bytes;
+    detail::RangeArg range;  // over `bytes`
+  };
+  std::vector<KeptRange> kept_ranges_;
+  std::array<std::string, 2> kept_outputs_;
+  std::size_t spare_output_ = 0;
+  std::size_t kept_ranges_count_ = 0;
   void materialize(Global g) const;
   // Whether `n` bytes at `a` and `b` are equal. Names are short: a few word
   // comparisons cost less than the call to memcmp.

@@ -72,7 +72,7 @@ bool append_plain_call(Module& m, std::string& out, std::string_view control, bo
   m.work_this_call = limits::k_run_work + (limits::k_text_work + 1) * n;
   call[0] = Value::boolean(false);
   call[1] = std::move(string);
-  m.finish_plain_call(call, std::move(kept));
+  m.finish_kept_call(call, 1, std::move(kept));
   return true;
 }
 

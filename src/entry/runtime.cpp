@@ -7,6 +7,7 @@
 #include "core/builtins.hpp"
 #include "core/module.hpp"
 #include "entry/plain_call.hpp"
+#include "entry/variadic_call.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
@@ -131,14 +132,15 @@ void Runtime::append_format(std::string& out, std::string_view control, bool lit
                             std::span<const detail::RangeArg> ranges) {
   Module& m = *module_;
   if (ranges.empty() && guarded(m, [&] { return append_plain_call(m, out, control, literal, call); })) return;
+  // Fills in the destination and the control string either way.
+  if (guarded(m, [&] { return append_planned_call(m, out, control, literal, call, ranges); })) return;
   // Everything below sees the ranges as the lists they convert to.
   guarded(m, [&] {
     for (const detail::RangeArg& r : ranges) call[r.index] = r.to_list();
   });
-  call[0] = Value::boolean(false);
-  call[1] =
-      guarded(m, [&] { return literal ? m.literal_control_string(control) : m.control_string(control); });
-  if (append_planned(m, out, call)) return;
+  // A call from within another shares its budgets, which format_format's
+  // own planned path counts.
+  if (m.call_in_progress() && append_planned(m, out, call)) return;
   Value proc = m.global(Global::format);  // held for the call, which may rebind it
   Value result;
   {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,62 @@ TEST(VariadicFastPath, SameTextErrorAndStateAsTheEngine) {
        }},
       {"non-ASCII argument", [](Runtime& rt) { return rt.format(runtime(std::string("[~a]")), "é☃"); }},
       {"missing argument", [](Runtime& rt) { return rt.format(runtime(std::string("~a ~a")), 1); }},
+      {"padded non-ASCII",
+       [](Runtime& rt) { return rt.format(runtime(std::string("~5a|~5@a|")), "é", "☃x"); }},
+      {"wide character", [](Runtime& rt) { return rt.format(runtime(std::string("~c~c")), U'☃', U'é'); }},
+      {"non-ASCII literal text", [](Runtime& rt) { return rt.format(runtime(std::string("→ ~a ←")), 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_same_everywhere(c.call);
+  }
+}
+
+TEST(VariadicFastPath, RangesGiveTheSameTextErrorAndStateAsLists) {
+  const std::string join = "~{~a~^, ~}";
+  std::vector<int> many(1000);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<int>(i) - 500;
+  const FastPathCase cases[] = {
+      {"empty", [&](Runtime& rt) { return rt.format(runtime(join), std::vector<int>{}); }},
+      {"one", [&](Runtime& rt) { return rt.format(runtime(join), std::vector<int>{7}); }},
+      {"many", [&](Runtime& rt) { return rt.format(runtime(join), many); }},
+      {"array and span",
+       [](Runtime& rt) {
+         std::array<long, 3> a{1, -2, 3};
+         std::span<const long> s(a);
+         return rt.format(runtime(std::string("~{~a~}|~{~d~^-~}")), a, s);
+       }},
+      {"nested",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~{(~{~a~^ ~})~}")),
+                          std::vector<std::vector<int>>{{}, {1}, {2, 3}});
+       }},
+      {"elements beyond fixnums",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~{~:d~^ ~}")), std::vector<std::uint64_t>{UINT64_MAX, 0, 5});
+       }},
+      {"range printed whole",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~a")), std::vector<int>{1, 2});
+       }},
+      {"range among other arguments",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~a: ~{~a~^·~} (~d)")), "é", std::vector<short>{-1, 2}, 2);
+       }},
+      {"pass limit",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~2{~a~}")), std::vector{1, 2, 3});
+       }},
+      {"plural of an element",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~{~a item~:p~^, ~}")), std::vector{1, 2});
+       }},
+      {"elements as sublists",
+       [](Runtime& rt) { return rt.format(runtime(std::string("~:{~a~}")), std::vector{1}); }},
+      {"range, then a missing argument",
+       [](Runtime& rt) { return rt.format(runtime(std::string("~{~a~} ~a")), std::vector{1}); }},
+      {"element not a number",
+       [](Runtime& rt) { return rt.format(runtime(std::string("~{~x~}")), std::vector{255}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

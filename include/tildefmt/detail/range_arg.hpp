@@ -43,12 +43,12 @@ Value element_of(const void* data, std::size_t i) {
 // the library gives them (a range type a program gives a converter of its
 // own is converted by that).
 template <typename T>
-concept in_place_range =
-    list_like<T> && std::ranges::contiguous_range<const T> && std::ranges::sized_range<const T> &&
-    plain_integer<std::ranges::range_value_t<const T>> &&
+concept in_place_range = list_like<T> && std::ranges::contiguous_range<const T> &&
+    std::ranges::sized_range<const T> && plain_integer<std::ranges::range_value_t<const T>> &&
     std::is_same_v<std::remove_cvref_t<std::ranges::range_reference_t<const T>>,
-                   std::ranges::range_value_t<const T>> &&
-    requires { typename converter<T>::library_list; };
+                   std::ranges::range_value_t<const T>> && requires {
+  typename converter<T>::library_list;
+};
 
 template <typename T>
 RangeArg range_arg(std::size_t index, const T& r) {

@@ -1,0 +1,93 @@
+#include "entry/variadic_call.hpp"
+
+#include <exception>
+
+#include "entry/plain_call.hpp"
+#include "interpreter/directive_list.hpp"
+#include "interpreter/plan.hpp"
+#include "interpreter/plan_call_arguments.hpp"
+#include "interpreter/plan_utf8_output.hpp"
+#include "interpreter/plan_writer.hpp"
+#include "runtime/limits.hpp"
+#include "runtime/stack_guard.hpp"
+
+namespace tildefmt {
+
+namespace {
+
+// The writer's instantiation is this file's own (a type of an unnamed
+// namespace gives every member internal linkage), so the compiler inlines
+// its one-caller members.
+class Output final : public Utf8Output {
+ public:
+  using Utf8Output::Utf8Output;
+};
+static_assert(PlanOutput<Output>);
+
+// The plan of the control string `control`, found as format_format finds
+// it; null when it has none yet.
+const Plan* plan_of(Module& m, const Value& control) {
+  const auto& text = *detail::as<detail::String>(control);
+  LastPlan& last = m.last_plan;
+  if (last.control != control.bits() || last.length != text.size() || last.version != text.version ||
+      last.plan == nullptr) {
+    const Plan* found = m.text_cache().find_plan(TextSpan{control, 0, text.size()}, m.compile_eagerly);
+    if (found == nullptr) return nullptr;
+    last = LastPlan{control.bits(), text.size(), text.version, found->depth, found->collects, found};
+  }
+  if (m.run_depth + last.depth > limits::k_max_run_depth) return nullptr;
+  if (last.collects && !default_parameter_characters(m)) return nullptr;
+  return last.plan;
+}
+
+// Writes the call's output into `kept` from `plan`: true with the runs
+// made, or false when the plan cannot write it as the interpreter would.
+bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
+                std::span<const detail::RangeArg> ranges, std::string& kept, std::uint64_t& runs) {
+  PlannedWrite planned(m);
+  try {
+    Output output(kept, m.output_budget);
+    PlanWriter<Output> writer(m, *detail::as<detail::String>(call[1]), output, m.run_budget);
+    CallArguments args(call, ranges);
+    m.work_this_call = plan.run_work;
+    if (!writer.run_top(plan, args) || !args.empty()) return false;
+    output.finish();
+    // Every character written is work too, as the interpreter counts it.
+    m.work_this_call += output.characters();
+    if (m.work_this_call > m.work_budget) return false;
+    runs = writer.runs();
+    return true;
+  } catch (const Error&) {
+    return false;  // the interpreter reports it
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool append_planned_call(Module& m, std::string& out, std::string_view control, bool literal,
+                         std::span<Value> call, std::span<const detail::RangeArg> ranges) {
+  call[0] = Value::boolean(false);
+  call[1] = literal ? m.literal_control_string(control) : m.control_string(control);
+  // A call made from within another (by a hook, say) shares its budgets:
+  // the engine makes it.
+  if (!m.uses_text_cache || m.call_in_progress() || !m.hooks_are_builtin() ||
+      !is_builtin_format(m.global(Global::format)) || m.apply_depth >= limits::k_max_apply_depth ||
+      detail::stack_low()) {
+    return false;
+  }
+  const Plan* plan = plan_of(m, call[1]);
+  if (plan == nullptr) return false;
+  std::string& kept = m.spare_output();
+  std::uint64_t runs = 0;
+  if (!write_call(m, *plan, call, ranges, kept, runs)) {
+    m.work_this_call = 0;
+    return false;
+  }
+  out.append(kept);
+  m.finish_kept_call(call, runs, KeptText{nullptr, kept}, ranges);
+  return true;
+}
+
+}  // namespace tildefmt

@@ -1,0 +1,202 @@
+#pragma once
+
+// A plan's output written as UTF-8 into a std::string, through a small
+// buffer: the output of the variadic calls, which hand UTF-8 to the caller.
+// Pieces come as Latin-1 bytes or Scheme strings; whatever is not ASCII is
+// encoded on the way. The output is never let grow past a limit of bytes
+// (never fewer than the characters a Scheme string of it would hold): the
+// piece that would cross it throws instead.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "render/padding.hpp"
+#include "runtime/object.hpp"
+#include "tildefmt/error.hpp"
+
+namespace tildefmt {
+
+class Utf8Output {
+ public:
+  Utf8Output(std::string& out, std::uint64_t limit) : out_(out), start_(out.size()), limit_(limit) {}
+  Utf8Output(const Utf8Output&) = delete;
+  Utf8Output& operator=(const Utf8Output&) = delete;
+
+  // Hands the buffered bytes to the string.
+  void finish() {
+    auto n = static_cast<std::size_t>(cursor_ - buffer_);
+    if (n == 0) return;
+    cursor_ = buffer_;
+    room(n);
+    out_.append(buffer_, n);
+  }
+
+  // The characters written, once finished: what the output would be as a
+  // Scheme string.
+  std::size_t characters() const noexcept { return out_.size() - start_ - continuation_bytes_; }
+
+  static constexpr std::size_t k_room = 512;
+  // Room for `n` (at most k_room) Latin-1 bytes written in place.
+  [[gnu::always_inline]] char* reserve(std::size_t n) {
+    if (static_cast<std::size_t>(buffer_ + k_room - cursor_) < n) finish();
+    return cursor_;
+  }
+  // The bytes up to `to` are written; any that is not ASCII is encoded.
+  [[gnu::always_inline]] void commit(char* to) {
+    const char* from = cursor_;
+    if (!ascii(from, static_cast<std::size_t>(to - from))) {
+      char latin1[k_room];
+      std::size_t n = static_cast<std::size_t>(to - from);
+      std::memcpy(latin1, from, n);
+      latin1_bytes(std::string_view(latin1, n));
+      return;
+    }
+    cursor_ = to;
+  }
+
+  [[gnu::always_inline]] void bytes(std::string_view b) {
+    if (b.size() <= k_room && ascii(b.data(), b.size())) {
+      char* at = reserve(b.size());
+      copy_small(at, b.data(), b.size());
+      cursor_ += b.size();
+      return;
+    }
+    long_bytes(b);
+  }
+
+  // `n` (at most 16) bytes from a 16-byte array: one fixed-size move.
+  [[gnu::always_inline]] void short_bytes(const char (&b)[16], std::size_t n) {
+    std::uint64_t w[2];
+    std::memcpy(w, b, 16);
+    // The high bits of the first n bytes only.
+    std::uint64_t keep0 = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    std::uint64_t keep1 = n >= 16 ? ~std::uint64_t{0} : n <= 8 ? 0 : (std::uint64_t{1} << (8 * (n - 8))) - 1;
+    if ((((w[0] & keep0) | (w[1] & keep1)) & k_high_bits) == 0) {
+      char* at = reserve(16);
+      std::memcpy(at, b, 16);
+      cursor_ += n;
+      return;
+    }
+    latin1_bytes(std::string_view(b, n));
+  }
+
+  void fresh_text(detail::String& t) { text(t, 0, t.size()); }
+
+  [[gnu::always_inline]] void text(const detail::String& t, std::size_t from, std::size_t count) {
+    if (!t.is_wide) {
+      bytes(std::string_view(t.narrow.data() + from, count));
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) character(t.wide[from + i]);
+  }
+
+  void repeated(char32_t c, std::size_t count) {
+    if (c < 0x80 && count <= k_room) {
+      char* at = reserve(count);
+      std::memset(at, static_cast<int>(c), count);
+      cursor_ += count;
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) character(c);
+  }
+
+  // `text` fitted as `plan` says (what write_padded writes).
+  void padded(std::string_view text, const PadPlan& plan) {
+    lay_out_padded(
+        text.size(), plan, [&](char32_t c, std::size_t n) { repeated(c, n); },
+        [&](std::size_t from, std::size_t count) { bytes(text.substr(from, count)); });
+  }
+
+  void padded(const detail::String& text, const PadPlan& plan) {
+    lay_out_padded(
+        text.size(), plan, [&](char32_t c, std::size_t n) { repeated(c, n); },
+        [&](std::size_t from, std::size_t count) { this->text(text, from, count); });
+  }
+
+ private:
+  static constexpr std::uint64_t k_high_bits = 0x8080808080808080ULL;
+
+  static bool ascii(const char* p, std::size_t n) noexcept {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      high |= w;
+    }
+    for (; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
+    return (high & k_high_bits) == 0;
+  }
+
+  // Most pieces are a few bytes: two overlapping fixed-size copies beat the
+  // call.
+  [[gnu::always_inline]] static void copy_small(char* to, const char* from, std::size_t n) noexcept {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+
+  // A long piece goes straight to the string, after the buffered bytes.
+  void long_bytes(std::string_view b) {
+    if (!ascii(b.data(), b.size())) {
+      latin1_bytes(b);
+      return;
+    }
+    finish();
+    room(b.size());
+    out_.append(b);
+  }
+
+  // Latin-1 bytes of any length and content.
+  void latin1_bytes(std::string_view b) {
+    for (char c : b) character(static_cast<unsigned char>(c));
+  }
+
+  // One character, encoded.
+  void character(char32_t c) {
+    char* at = reserve(4);
+    if (c < 0x80) {
+      *at++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
+      continuation_bytes_ += 1;
+    } else if (c < 0x10000) {
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
+      continuation_bytes_ += 2;
+    } else {
+      *at++ = static_cast<char>(0xF0 | (c >> 18));
+      *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
+      continuation_bytes_ += 3;
+    }
+    cursor_ = at;
+  }
+
+  void room(std::size_t n) const {
+    if (out_.size() - start_ + n > limit_) too_long();
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] static void too_long() { throw Error("output too long"); }
+
+  std::string& out_;
+  std::size_t start_;
+  std::uint64_t limit_;
+  std::size_t continuation_bytes_ = 0;
+  char buffer_[k_room];
+  char* cursor_ = buffer_;
+};
+
+}  // namespace tildefmt
