@@ -51,12 +51,17 @@ Value piece_value(const String& piece, std::size_t from, std::size_t count) {
   return v;
 }
 
-// A string nobody else holds to append `count` characters to, or null.
-String* direct_append(Module& m) {
+}  // namespace
+
+bool appends_directly(const Module& m) {
   CaseConversion kind{};
-  if (!m.holds_builtin(Global::out_str) || active_conversion(m, kind) != Conversion::none) return nullptr;
-  return &m.output_for_append();
+  return m.holds_builtin(Global::out_str) && active_conversion(m, kind) == Conversion::none;
 }
+
+namespace {
+
+// A string nobody else holds to append to, or null.
+String* direct_append(Module& m) { return appends_directly(m) ? &m.output_for_append() : nullptr; }
 
 bool direct_output(const Module& m) {
   return m.holds_builtin(Global::out_str) && m.holds_builtin(Global::out_char);
@@ -171,6 +176,15 @@ void out_latin1(Module& m, std::string_view bytes) {
     return;
   }
   append_or_apply(m, detail::latin1_string(bytes));
+}
+
+void out_text(Module& m, const String& text, std::size_t from, std::size_t count) {
+  count_output(m, count);
+  if (m.holds_builtin(Global::out_str)) {
+    append_piece(m, text, from, count);
+    return;
+  }
+  append_or_apply(m, piece_value(text, from, count));
 }
 
 void out_repeated(Module& m, char32_t c, std::size_t count) {

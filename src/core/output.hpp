@@ -18,6 +18,8 @@ namespace tildefmt {
 void out_str(Module& m, const Value& s);
 // `format:out-str` on text that has no Value yet (Latin-1 bytes), as one piece.
 void out_latin1(Module& m, std::string_view bytes);
+// `format:out-str` on characters [from, from + count) of `text`, as one piece.
+void out_text(Module& m, const detail::String& text, std::size_t from, std::size_t count);
 // `format:out-str` on `count` copies of `c`, as one piece.
 void out_repeated(Module& m, char32_t c, std::size_t count);
 // `format:out-char`.
@@ -31,6 +33,11 @@ void out_literal(Module& m, const detail::String& text, std::size_t from, std::s
 // built-in and no case conversion is active. The piece is counted as the
 // call's output. Null otherwise; the piece must then go through out_str.
 detail::String* direct_buffer(Module& m, std::size_t count);
+
+// Whether a piece goes straight into the output buffer (direct_buffer
+// gives it): `format:out-str` holds its built-in and no case conversion is
+// active.
+bool appends_directly(const Module& m);
 
 // Counts `count` characters of output of the running call, before they
 // are written: the formatter's error once the call's output or work passes

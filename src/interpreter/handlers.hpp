@@ -30,8 +30,6 @@ Next a_directive(Run& r);
 Next s_directive(Run& r);
 Next c_directive(Run& r);
 Next p_directive(Run& r);
-// What ~P writes after `number`: "s" or nothing, "ies" or "y" (`@`).
-std::string_view plural_suffix(const Value& number, bool y_form);
 Next y_directive(Run& r);
 Next bang(Run& r);
 Next newlines(Run& r);

@@ -12,6 +12,8 @@
 #include "core/messages.hpp"
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
+#include "render/directive_text.hpp"
+#include "render/module_output.hpp"
 #include "render/number_text.hpp"
 #include "render/padding.hpp"
 #include "runtime/fixnum_text.hpp"
@@ -21,42 +23,32 @@ namespace tildefmt::handlers {
 
 namespace {
 
-// A fixnum with padding and perhaps a prefix, but no grouping, written
-// straight into the output while rendering, padding and output are the
-// built-in ones. The parameters are checked as `format:num->str-padded`
-// checks them, in the same order, and the text is the same.
-bool write_padded_fixnum(Run& r, std::string_view digits, std::string_view prefix) {
+// A fixnum is written by its directive writer while the rendering
+// procedure is the built-in one: with no parameters and no modifier the
+// text of `number->string`, otherwise, without digit groups, the prefix and
+// digits padded after the same checks `format:num->str-padded` and
+// `format:pad-str` make, in the same order (so a case left to them fails
+// the same way), while the piece can go straight into the buffer.
+bool write_plain_fixnum(Run& r, const Value& arg, int radix, std::string_view prefix) {
   Module& m = r.m;
+  if (!arg.is_fixnum() || !m.holds_builtin(Global::num_to_str_padded)) return false;
+  ModuleOutput out(m);
+  if (r.params.empty() && r.modifier == Modifier::none) {
+    write_fixnum_text(out, arg.fixnum_value(), radix, {}, Unpadded{});
+    return true;
+  }
   if (r.modifier == Modifier::colon || r.modifier == Modifier::colon_at ||
-      !m.holds_builtin(Global::pad_str)) {
+      !m.holds_builtin(Global::pad_str) || !appends_directly(m)) {
     return false;
   }
   PadRequest request;
   if (!radix_padding_request(r.params.span(), request)) return false;
-  detail::String text;
-  if (r.modifier == Modifier::at) text.append_latin1(prefix);
-  text.append_latin1(digits);
-  PadPlan plan =
-      plan_padding(text.size(), request.truncate, true, request.width, request.minpad, request.padchar);
-  detail::String* out = direct_buffer(m, padded_length(text.size(), plan));
-  if (out == nullptr) return false;
-  write_padded(*out, text, plan);
+  auto pad = [&](std::size_t length) {
+    return plan_padding(length, request.truncate, true, request.width, request.minpad, request.padchar);
+  };
+  write_fixnum_text(out, arg.fixnum_value(), radix, r.modifier == Modifier::at ? prefix : std::string_view(),
+                    pad);
   return true;
-}
-
-// With no parameters and no modifier the text is exactly `number->string`
-// of the argument; for a fixnum it is written without an intermediate
-// string while the rendering procedure is the built-in one.
-bool write_plain_fixnum(Run& r, const Value& arg, int radix, std::string_view prefix) {
-  if (!arg.is_fixnum() || !r.m.holds_builtin(Global::num_to_str_padded)) return false;
-  char digits[k_max_fixnum_text];
-  char* end = write_fixnum(digits, arg.fixnum_value(), radix);
-  std::string_view text(digits, static_cast<std::size_t>(end - digits));
-  if (r.params.empty() && r.modifier == Modifier::none) {
-    out_latin1(r.m, text);
-    return true;
-  }
-  return write_padded_fixnum(r, text, prefix);
 }
 
 Next radix_directive(Run& r, std::int64_t radix) {

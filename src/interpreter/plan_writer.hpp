@@ -19,33 +19,22 @@
 #include <string_view>
 
 #include "interpreter/arg_cursor.hpp"
-#include "interpreter/handlers.hpp"
 #include "interpreter/plan.hpp"
+#include "render/directive_text.hpp"
 #include "render/number_text.hpp"
 #include "render/object_printer.hpp"
 #include "render/padding.hpp"
+#include "render/text_output.hpp"
 #include "runtime/fixnum_text.hpp"
 #include "runtime/number.hpp"
 
 namespace tildefmt {
 
-// What the writer needs of its output. Pieces are Latin-1 bytes or parts
-// of Scheme strings; an output that cannot take a piece (grown past its
-// limit) throws, and the call then falls to the interpreter.
+// What the writer needs of its output (render/text_output.hpp). An output
+// that cannot take a piece throws, and the call then falls to the
+// interpreter.
 template <typename O>
-concept PlanOutput = requires(O o, std::string_view b, const char (&sixteen)[16], const detail::String& s,
-                              detail::String& fresh, const PadPlan& plan, char* at) {
-  o.bytes(b);                                // Latin-1 bytes
-  o.short_bytes(sixteen, 1u);                // the first n (<= 16) of 16 bytes, all 16 readable
-  o.text(s, 0u, 0u);                         // characters [from, from + count) of a string
-  o.fresh_text(fresh);                       // a whole string nobody else holds (may be taken over)
-  o.repeated(U' ', 1u);                      // count copies of a character
-  o.padded(b, plan);                         // Latin-1 text fitted as the plan says
-  o.padded(s, plan);                         // a string fitted as the plan says
-  { o.reserve(1u) } -> std::same_as<char*>;  // room for n bytes written in place, or null
-  o.commit(at);                              // the bytes up to `at` are written
-  o.finish();                                // the call is complete: flush what is buffered
-};
+concept PlanOutput = TextOutput<O>;
 
 // Writes a plan's output to `Output` (see PlanOutput). Every member
 // returns false for a case the plan does not write as the interpreter
@@ -85,7 +74,7 @@ class PlanWriter {
         case Kind::integer:
           if (!integer(op, args)) return false;
           break;
-        case Kind::repeat: out_.repeated(op.ch, op.count); break;
+        case Kind::repeat: write_repeated(out_, op.ch, op.count); break;
         case Kind::character:
           if (!character(op, args)) return false;
           break;
@@ -139,10 +128,12 @@ class PlanWriter {
     return plan_padding(length, op.pad.truncate, op.pad_left, op.pad.width, op.pad.minpad, op.pad.padchar);
   }
 
-  template <typename Text>
-  void padded(const Plan::Op& op, const Text& text) {
-    out_.padded(text, padding(op, text.size()));
-  }
+  // The op's padding decision for a text's length.
+  struct OpPadding {
+    const PlanWriter& writer;
+    const Plan::Op& op;
+    PadPlan operator()(std::size_t length) const { return writer.padding(op, length); }
+  };
 
   // ~A / ~S, or ~D ~B ~O ~X, on the next argument.
   template <PlanArguments Args>
@@ -162,41 +153,30 @@ class PlanWriter {
     return number(op, *arg);
   }
 
+  // The unpadded fixnum or string inline; padding and rendering, rarer in
+  // a loop, out of line so the loop keeps its registers.
   [[gnu::always_inline]] bool object(const Plan::Op& op, const Value& arg) {
-    if (arg.is_fixnum()) {
-      if (!op.padded) {
-        digits(arg.fixnum_value(), 10);
-        return true;
-      }
-      char text[k_digits_room];
-      padded(op, digits_text(text, arg.fixnum_value(), 10, {}));
+    if (op.padded ? padded_object(op, arg) : write_plain_object(out_, arg, op.slashify, Unpadded{}))
       return true;
-    }
-    if (arg.is_string() && !op.slashify) {
-      written(op, *detail::as<String>(arg));
-      return true;
-    }
-    // Anything else as `obj->string` renders it: no program code can run
-    // while the custom types are empty and `format:char->string` is the
-    // built-in one.
-    Value text = render_object(m_, arg, op.slashify, op.readproof);
-    if (m_.work_this_call > m_.work_budget) return false;
-    if (!op.padded && unshared(text)) {
-      out_.fresh_text(*detail::as<String>(text));
-    } else {
-      written(op, *detail::as<String>(text));
-    }
-    return true;
+    return rendered_object(op, arg);
   }
 
-  static bool unshared(const Value& v) { return v.object()->refcount == 1 && !v.object()->immortal; }
+  [[gnu::noinline]] bool padded_object(const Plan::Op& op, const Value& arg) {
+    return write_plain_object(out_, arg, op.slashify, OpPadding{*this, op});
+  }
 
-  void written(const Plan::Op& op, const String& text) {
-    if (!op.padded) {
-      out_.text(text, 0, text.size());
+  // Anything else as `obj->string` renders it: no program code can run
+  // while the custom types are empty and `format:char->string` is the
+  // built-in one.
+  [[gnu::noinline]] bool rendered_object(const Plan::Op& op, const Value& arg) {
+    Value text = render_object(m_, arg, op.slashify, op.readproof);
+    if (m_.work_this_call > m_.work_budget) return false;
+    if (op.padded) {
+      write_rendered(out_, text, OpPadding{*this, op});
     } else {
-      padded(op, text);
+      write_rendered(out_, text, Unpadded{});
     }
+    return true;
   }
 
   // A number other than a plain fixnum, as `format:num->str-padded` renders
@@ -206,43 +186,21 @@ class PlanWriter {
     Value text =
         num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
     if (m_.work_this_call > m_.work_budget) return false;
-    auto& s = *detail::as<String>(text);
-    if (unshared(text)) {
-      out_.fresh_text(s);
-    } else {
-      out_.text(s, 0, s.size());
-    }
+    write_rendered(out_, text, Unpadded{});
     return true;
   }
 
-  // Room for the longest fixnum text and a prefix.
-  static constexpr std::size_t k_digits_room = k_max_fixnum_text + 2;
-
-  // `prefix`, then the digits of `n` in `radix`, written at `at`.
-  static std::string_view digits_text(char* at, std::int64_t n, int radix, std::string_view prefix) {
-    prefix.copy(at, prefix.size());
-    char* start = at + prefix.size();
-    char* end = write_fixnum(start, n, radix);
-    return {at, static_cast<std::size_t>(end - at)};
-  }
-
-  // The digits of `n`, written in place while the output is Latin-1.
-  [[gnu::always_inline]] void digits(std::int64_t n, int radix) {
-    if (char* at = out_.reserve(k_digits_room)) {
-      out_.commit(at + digits_text(at, n, radix, {}).size());
-      return;
-    }
-    char text[k_digits_room];
-    out_.bytes(digits_text(text, n, radix, {}));
-  }
-
-  void integer(const Plan::Op& op, std::int64_t n) {
+  [[gnu::always_inline]] void integer(const Plan::Op& op, std::int64_t n) {
     if (!op.padded) {
-      digits(n, op.radix);
+      write_fixnum_text(out_, n, op.radix, {}, Unpadded{});
       return;
     }
-    char text[k_digits_room];
-    padded(op, digits_text(text, n, op.radix, op.prefix ? radix_prefix(op.radix) : std::string_view()));
+    padded_integer(op, n);
+  }
+
+  [[gnu::noinline]] void padded_integer(const Plan::Op& op, std::int64_t n) {
+    write_fixnum_text(out_, n, op.radix, op.prefix ? radix_prefix(op.radix) : std::string_view(),
+                      OpPadding{*this, op});
   }
 
   // How many more runs of `body` the work left allows. A loop of passes
@@ -349,13 +307,7 @@ class PlanWriter {
       if (arg == nullptr || !arg->is_char()) return false;
       c = arg->char_value();
     }
-    if (op.at_form) {
-      Value text = char_to_string(m_, c);
-      const String& s = *detail::as<String>(text);
-      out_.text(s, 0, s.size());
-    } else {
-      out_.repeated(c, 1);
-    }
+    write_character(out_, c, op.at_form, [&] { return char_to_string(m_, c); });
     return true;
   }
 
@@ -369,8 +321,7 @@ class PlanWriter {
     }
     const Value* arg = args.next();
     if (arg == nullptr || !arg->is_number()) return false;
-    std::string_view suffix = handlers::plural_suffix(*arg, op.at_form);
-    if (!suffix.empty()) out_.bytes(suffix);
+    write_plural(out_, *arg, op.at_form);
     return true;
   }
 

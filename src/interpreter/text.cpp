@@ -10,6 +10,8 @@
 #include "core/messages.hpp"
 #include "core/output.hpp"
 #include "interpreter/handlers.hpp"
+#include "render/directive_text.hpp"
+#include "render/module_output.hpp"
 #include "render/object_printer.hpp"
 #include "render/padding.hpp"
 #include "runtime/chars.hpp"
@@ -40,11 +42,8 @@ std::optional<std::size_t> directive_count(Run& r) {
 // One character without a count, one string of `count` characters with
 // one: the case conversion sees either as a single piece.
 Next write_repeated(Run& r, char32_t c, std::optional<std::size_t> count) {
-  if (count) {
-    out_repeated(r.m, c, *count);
-  } else {
-    out_char(r.m, c);
-  }
+  ModuleOutput out(r.m);
+  tildefmt::write_repeated(out, c, count);
   return Next::text;
 }
 
@@ -56,59 +55,35 @@ char32_t character_global(Run& r, Global g) {
   return v.char_value();
 }
 
-// A padded fixnum or display-mode string, written straight into the output
-// while padding and output are the built-in ones: the same checks and the
-// same text as rendering, padding with `format:pad-str` and writing the
-// result as one piece.
-bool write_padded_object(Run& r, const Value& arg, bool slashify) {
-  Module& m = r.m;
-  if (!m.holds_builtin(Global::pad_str) || !(arg.is_fixnum() || (arg.is_string() && !slashify))) return false;
-  detail::String digits;
-  const detail::String* text = &digits;
-  if (arg.is_fixnum()) {
-    char buffer[k_max_fixnum_text];
-    char* end = write_fixnum(buffer, arg.fixnum_value());
-    digits.append_latin1(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
-  } else {
-    text = detail::as<detail::String>(arg);
-  }
-  PadRequest request = padding_request(r.params.span());
-  PadPlan plan = plan_padding(text->size(), request.truncate, has_at(r.modifier), request.width,
-                              request.minpad, request.padchar);
-  detail::String* out = direct_buffer(m, padded_length(text->size(), plan));
-  if (out == nullptr) return false;
-  write_padded(*out, *text, plan);
-  return true;
-}
-
 // While the rendering procedures are the built-in ones and no custom type
-// can claim the value, an unpadded fixnum or display-mode string goes to the
-// output without an intermediate string: the text is the one `obj->string`
-// would return, handed on as one piece.
-bool write_plain_object(Run& r, const Value& arg, bool slashify) {
+// can claim the value, a fixnum or display-mode string is written by its
+// directive writer instead of being rendered into a string first: the same
+// checks and the same text as `format:obj->str-padded` and `format:pad-str`,
+// written as one piece. Padding is written so only while the piece can go
+// straight into the buffer.
+bool write_plain(Run& r, const Value& arg, bool slashify) {
   Module& m = r.m;
   if (!m.holds_builtin(Global::obj_to_str_padded) || !m.holds_builtin(Global::obj_to_string) ||
       !m.global(Global::custom_types).is_null()) {
     return false;
   }
-  if (!r.params.empty()) return write_padded_object(r, arg, slashify);
-  if (arg.is_fixnum()) {
-    char digits[k_max_fixnum_text];
-    char* end = write_fixnum(digits, arg.fixnum_value());
-    out_latin1(m, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    return true;
-  }
-  if (arg.is_string() && !slashify) {
-    out_str(m, arg);
-    return true;
-  }
-  return false;
+  ModuleOutput out(m);
+  if (r.params.empty()) return write_plain_object(out, arg, slashify, Unpadded{});
+  // Otherwise `format:pad-str` makes the same checks, in the same order.
+  if (!m.holds_builtin(Global::pad_str) || !appends_directly(m)) return false;
+  if (!(arg.is_fixnum() || (arg.is_string() && !slashify))) return false;
+  const PadRequest request = padding_request(r.params.span());
+  const bool pad_left = has_at(r.modifier);
+  auto pad = [&](std::size_t length) {
+    return plan_padding(length, request.truncate, pad_left, request.width, request.minpad, request.padchar);
+  };
+  return write_plain_object(out, arg, slashify, pad);
 }
 
 Next object_directive(Run& r, bool slashify) {
   bool pad_left = has_at(r.modifier);
   Value arg = r.next_arg();
-  if (write_plain_object(r, arg, slashify)) return Next::text;
+  if (write_plain(r, arg, slashify)) return Next::text;
   bool readproof = r.modifier == Modifier::colon;
   out_str(r.m, call_obj_to_str_padded(r.m, pad_left, arg, slashify, readproof, r.params.span()));
   return Next::text;
@@ -123,11 +98,9 @@ Next s_directive(Run& r) { return object_directive(r, true); }
 Next c_directive(Run& r) {
   Value ch = r.count_param() ? code_to_char(r.params[0]) : r.next_arg();
   if (!ch.is_char()) r.positional_error(msg::c_expects_character);
-  if (r.modifier == Modifier::at) {
-    out_str(r.m, call_obj_to_string(r.m, ch, true, false));
-  } else {
-    out_char(r.m, ch.char_value());
-  }
+  ModuleOutput out(r.m);
+  write_character(out, ch.char_value(), r.modifier == Modifier::at,
+                  [&] { return call_obj_to_string(r.m, ch, true, false); });
   return Next::text;
 }
 
@@ -136,14 +109,9 @@ Next p_directive(Run& r) {
   if (colon) r.previous_arg();
   Value arg = r.next_arg();
   if (!arg.is_number()) r.positional_error(msg::p_expects_number);
-  std::string_view suffix = plural_suffix(arg, has_at(r.modifier));
-  if (!suffix.empty()) out_latin1(r.m, suffix);
+  ModuleOutput out(r.m);
+  write_plural(out, arg, has_at(r.modifier));
   return Next::text;
-}
-
-std::string_view plural_suffix(const Value& number, bool y_form) {
-  if (numbers_equal(number, Value::fixnum(1))) return y_form ? "y" : "";
-  return y_form ? "ies" : "s";
 }
 
 // The pretty-printed text goes straight to the current output port through

@@ -57,7 +57,9 @@ inline int decimal_length(std::uint64_t v) noexcept {
 
 // Writes the digits of `value` (with a leading '-' when negative) at `out`,
 // which has room for k_max_decimal_length bytes, and returns the end.
-inline char* write_decimal(char* out, std::int64_t value) noexcept {
+// Forced inline: the join loop writes one per element (S3 goes from 132 to
+// 168 instructions per element when it is a call).
+[[gnu::always_inline]] inline char* write_decimal(char* out, std::int64_t value) noexcept {
   std::uint64_t v = static_cast<std::uint64_t>(value);
   if (value < 0) {
     *out++ = '-';
