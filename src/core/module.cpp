@@ -1,20 +1,15 @@
 #include "core/module.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "core/builtins.hpp"
-#include "runtime/host_support.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/detail/directive.hpp"
 #include "tildefmt/error.hpp"
-#include "tildefmt/port.hpp"
-#include "tildefmt/printer.hpp"
 
 namespace tildefmt {
 
@@ -91,16 +86,36 @@ const Value& empty_buffer() {
 
 }  // namespace
 
-Module::Module()
-    : HostEnv(&apply_in_module, standard_output_port(), standard_error_port()),
-      slots_(k_global_count),
-      builtin_bits_(k_global_count, 0),
-      empty_buffer_(empty_buffer()) {
-  for (std::size_t i = 0; i < k_global_count; ++i) {
-    names_.emplace_back(global_name(static_cast<Global>(i)));
-    index_.emplace(names_.back(), i);
-  }
+// The lazy globals are made when a lookup by name reaches them.
+static_assert(static_cast<std::size_t>(Global::args) < 64 &&
+              static_cast<std::size_t>(Global::error_continuation) < 64 &&
+              static_cast<std::size_t>(Global::output_buffer) < 64);
+
+HostEnv::SlotHooks Module::slot_hooks() noexcept {
+  SlotHooks hooks;
+  hooks.watched = k_global_count;
+  hooks.write = &write_hook;
+  hooks.lazy = (std::uint64_t{1} << static_cast<std::size_t>(Global::args)) |
+               (std::uint64_t{1} << static_cast<std::size_t>(Global::error_continuation)) |
+               (std::uint64_t{1} << static_cast<std::size_t>(Global::output_buffer));
+  hooks.before_read = &read_hook;
+  return hooks;
+}
+
+void Module::write_hook(HostEnv& env, std::size_t index, Value v) {
+  static_cast<Module&>(env).set_global(static_cast<Global>(index), std::move(v));
+}
+
+void Module::read_hook(const HostEnv& env, std::size_t index) {
+  static_cast<const Module&>(env).materialize(static_cast<Global>(index));
+}
+
+Module::Module() : HostEnv(slot_hooks()), empty_buffer_(empty_buffer()) {
+  // The module's globals take the first slots, in their order, so a Global
+  // is its slot's index; the host's procedures follow.
+  for (std::size_t i = 0; i < k_global_count; ++i) globals_.add(global_name(static_cast<Global>(i)), Value());
   bind_host_procedures();
+  host_string_copy_ = get("string-copy");
   load_module();
   const char* interpreter = std::getenv("TILDEFMT_INTERPRETER");
   std::string_view mode = interpreter == nullptr ? "" : interpreter;
@@ -115,11 +130,6 @@ void Module::set_interpreter_mode(InterpreterMode mode) noexcept {
 }
 
 Module::~Module() = default;
-
-void Module::bind_host_procedures() {
-  for (const BuiltinEntry& entry : host::procedure_table()) set(entry.name, builtin_procedure(entry));
-  host_string_copy_ = get("string-copy");
-}
 
 void Module::load_module() {
   auto procedure_of = [](Global g) -> Value {
@@ -153,48 +163,6 @@ void Module::load_module() {
     if (v.is_procedure()) builtin_bits_[i] = v.bits();
     set_global(g, std::move(v));
   }
-}
-
-const Value* Module::lookup_by_hash(std::string_view name) const {
-  auto it = index_.find(name);
-  if (it == index_.end()) return nullptr;
-  if (name.size() <= k_kept_name) {
-    name.copy(last_lookup_name_, name.size());
-    last_lookup_size_ = name.size();
-    last_lookup_index_ = it->second;
-  }
-  return slot_for(it->second);
-}
-
-void Module::unbound(std::string_view name) { throw Error("unbound variable: " + std::string(name)); }
-
-void Module::set(std::string_view name, Value v) {
-  auto it = index_.find(name);
-  if (it == index_.end()) {
-    std::string key(name);
-    slots_.push_back(std::move(v));
-    builtin_bits_.push_back(0);
-    names_.push_back(key);
-    index_.emplace(std::move(key), slots_.size() - 1);
-    return;
-  }
-  if (it->second < k_global_count) {
-    set_global(static_cast<Global>(it->second), std::move(v));
-    return;
-  }
-  slots_[it->second] = std::move(v);
-}
-
-std::vector<std::string> Module::global_names() const { return names_; }
-
-void Module::set_current_output_port(Value port) {
-  if (!is_output_port(port)) throw Error("current-output-port: not an output port");
-  current_output_ = std::move(port);
-}
-
-void Module::set_current_error_port(Value port) {
-  if (!is_output_port(port)) throw Error("current-error-port: not an output port");
-  current_error_ = std::move(port);
 }
 
 detail::String& Module::output_for_append() {
@@ -333,18 +301,17 @@ void Module::set_global(Global g, Value v) {
   if (g == Global::args) args_pending_ = false;
   if (g == Global::error_continuation) escape_pending_ = false;
   if (g == Global::output_buffer) buffer_pending_ = false;
-  slots_[static_cast<std::size_t>(g)] = std::move(v);
+  global_slot(g) = std::move(v);
   if (is_planned_hook(g)) hooks_are_builtin_ = compute_hooks_are_builtin();
 }
 
 std::uint64_t Module::begin_call(std::span<const Value> args) {
-  std::uint64_t call = next_call_++;
-  if (running_calls_.empty()) {
+  if (!call_in_progress()) {
     runs_this_call = 0;
     work_this_call = 0;
     output_this_call = 0;
   }
-  running_calls_.push_back(call);
+  std::uint64_t call = open_escape();
   kept_ranges_count_ = 0;
   escape_pending_ = true;
   pending_escape_ = call;
@@ -354,7 +321,7 @@ std::uint64_t Module::begin_call(std::span<const Value> args) {
 }
 
 void Module::end_call(std::uint64_t call, std::span<const Value> args) {
-  running_calls_.pop_back();
+  close_escape();
   // The call's argument list outlives the call as format:args: keep the
   // values, not the caller's span.
   if (args_pending_ && pending_args_.data() == args.data() && pending_args_.size() == args.size()) {
@@ -365,17 +332,10 @@ void Module::end_call(std::uint64_t call, std::span<const Value> args) {
   (void)call;
 }
 
-bool Module::call_is_running(std::uint64_t call) const {
-  for (std::uint64_t c : running_calls_) {
-    if (c == call) return true;
-  }
-  return false;
-}
-
 void Module::finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output,
                               std::span<const detail::RangeArg> ranges) {
   finish_call_state(args, runs);
-  slots_[static_cast<std::size_t>(Global::output_buffer)] = empty_buffer_;
+  global_slot(Global::output_buffer) = empty_buffer_;
   if (output.text.empty()) {
     pending_buffer_ = KeptText{};
   } else {
@@ -403,26 +363,22 @@ void Module::finish_kept_call(std::span<const Value> args, std::uint64_t runs, K
 void Module::materialize(Global g) const {
   if (g == Global::output_buffer && buffer_pending_) {
     buffer_pending_ = false;
-    slots_[static_cast<std::size_t>(g)] = make_string(pending_buffer_.text);
+    globals_.slot(static_cast<std::size_t>(g)) = make_string(pending_buffer_.text);
     pending_buffer_ = KeptText{};
   } else if (g == Global::args && args_pending_) {
     args_pending_ = false;
     if (kept_ranges_count_ == 0) {
-      slots_[static_cast<std::size_t>(g)] = list(pending_args_);
+      globals_.slot(static_cast<std::size_t>(g)) = list(pending_args_);
     } else {
       std::vector<Value> items(pending_args_.begin(), pending_args_.end());
       for (std::size_t i = 0; i < kept_ranges_count_; ++i) {
         items[kept_ranges_[i].range.index] = kept_ranges_[i].range.to_list();
       }
-      slots_[static_cast<std::size_t>(g)] = list(items);
+      globals_.slot(static_cast<std::size_t>(g)) = list(items);
     }
   } else if (g == Global::error_continuation && escape_pending_) {
     escape_pending_ = false;
-    Value proc = detail::make_object<detail::Procedure>(detail::Procedure::Form::escape, "escape");
-    auto* p = detail::as<detail::Procedure>(proc);
-    p->escape_owner = this;
-    p->escape_call = pending_escape_;
-    slots_[static_cast<std::size_t>(g)] = std::move(proc);
+    globals_.slot(static_cast<std::size_t>(g)) = escape_procedure(pending_escape_);
   }
 }
 
@@ -434,50 +390,6 @@ Value Module::call_args_value() const {
 Value Module::escape_value() const {
   materialize(Global::error_continuation);
   return global(Global::error_continuation);
-}
-
-namespace {
-
-struct ApplyDepth {
-  int& depth;
-  explicit ApplyDepth(int& d) : depth(d) {
-    // The count bounds the nesting on any stack; the measure catches a
-    // smaller stack, or larger frames, first.
-    if (depth >= limits::k_max_apply_depth || detail::stack_low()) {
-      throw NestingLimitError("apply: too many nested procedure calls");
-    }
-    ++depth;
-  }
-  ~ApplyDepth() { --depth; }
-  ApplyDepth(const ApplyDepth&) = delete;
-  ApplyDepth& operator=(const ApplyDepth&) = delete;
-};
-
-[[noreturn]] void arity_error(const detail::Procedure& p, std::size_t given) {
-  throw Error(p.name + ": wrong number of arguments (" + std::to_string(given) + " given)");
-}
-
-}  // namespace
-
-Value Module::apply_other(const Value& procedure, std::span<const Value> args) {
-  if (!procedure.is_procedure()) throw Error("apply: not a procedure: " + write_string(procedure));
-  const auto& p = *detail::as<detail::Procedure>(procedure);
-  ApplyDepth depth(apply_depth);
-  switch (p.form) {
-    case detail::Procedure::Form::builtin: {
-      if (!takes(p, args.size())) arity_error(p, args.size());
-      return p.builtin(*this, args);
-    }
-    case detail::Procedure::Form::native: return p.native(args);
-    case detail::Procedure::Form::escape: {
-      if (p.escape_owner != this || !call_is_running(p.escape_call)) {
-        throw Error("escape continuation invoked after its format call returned");
-      }
-      if (args.size() != 1) arity_error(p, args.size());
-      throw EscapeUnwind{p.escape_call, args[0]};
-    }
-  }
-  return Value();
 }
 
 }  // namespace tildefmt

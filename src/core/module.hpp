@@ -1,7 +1,10 @@
 #pragma once
 
-// The state of one loaded formatter module: its global variables, its
-// current ports, and the bookkeeping of the `format` call in progress.
+// The state of one loaded formatter module, built on the host environment
+// (runtime/host_env.hpp, which holds the globals by name, the ports, apply
+// and the escapes): the module's globals by slot, the bookkeeping of the
+// `format` call in progress, the output buffer, the plan memo and the
+// budgets.
 
 #include <array>
 #include <cstdint>
@@ -11,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/globals.hpp"
@@ -25,13 +27,6 @@
 #include "tildefmt/interpreter_mode.hpp"
 
 namespace tildefmt {
-
-// Thrown by invoking an escape continuation; caught by the `format` call
-// that created it. Deliberately not a std::exception.
-struct EscapeUnwind {
-  std::uint64_t call;
-  Value value;
-};
 
 class TextCache;
 // The interpreter owns its cache of read control texts; the Module only
@@ -55,25 +50,6 @@ struct LastPlan {
   const Plan* plan = nullptr;
 };
 
-// The bound on nested procedure applications was reached. The error path
-// lets it through where it otherwise cuts a failing diagnostic off, so a
-// runaway recursion through the hooks ends at once instead of running into
-// the bound again from every level it passed.
-class NestingLimitError : public Error {
- public:
-  using Error::Error;
-};
-
-// Counts one nested application for as long as it runs (the caller has
-// checked the bound).
-struct NestedApplication {
-  int& depth;
-  explicit NestedApplication(int& d) noexcept : depth(d) { ++depth; }
-  ~NestedApplication() { --depth; }
-  NestedApplication(const NestedApplication&) = delete;
-  NestedApplication& operator=(const NestedApplication&) = delete;
-};
-
 // Text a lazily made value is made from: the bytes of a literal, which
 // live as long as the program, or a text the Module keeps, held by `owner`.
 // Nobody can change either.
@@ -93,13 +69,13 @@ class Module : public HostEnv {
   // The lazy globals (format:args, format:error-continuation and
   // format:output-buffer) must be read through call_args_value(),
   // escape_value() and output_buffer().
-  const Value& global(Global g) const noexcept { return slots_[static_cast<std::size_t>(g)]; }
-  Value& global_slot(Global g) noexcept { return slots_[static_cast<std::size_t>(g)]; }
+  const Value& global(Global g) const noexcept { return globals_.slot(static_cast<std::size_t>(g)); }
+  Value& global_slot(Global g) noexcept { return globals_.slot(static_cast<std::size_t>(g)); }
   void set_global(Global g, Value v);
   // True while the global still holds the procedure loading put there, so
   // the caller may take the direct path instead of applying it.
   bool holds_builtin(Global g) const noexcept {
-    return slots_[static_cast<std::size_t>(g)].bits() == builtin_bits_[static_cast<std::size_t>(g)];
+    return global(g).bits() == builtin_bits_[static_cast<std::size_t>(g)];
   }
 
   // True while every procedure a planned call stands in for holds its
@@ -110,48 +86,10 @@ class Module : public HostEnv {
   // The procedure loading bound to a module global.
   std::uintptr_t builtin_bits(Global g) const noexcept { return builtin_bits_[static_cast<std::size_t>(g)]; }
 
-  // Globals by name.
-  // The lazy globals are made first. The same name as the last lookup
-  // (programs call `format` again and again) is found without hashing.
-  const Value* lookup(std::string_view name) const {
-    if (name.size() != last_lookup_size_ || !same_bytes(name.data(), last_lookup_name_, name.size())) {
-      return lookup_by_hash(name);
-    }
-    return slot_for(last_lookup_index_);
-  }
-  Value get(std::string_view name) const {  // throws "unbound variable: NAME"
-    const Value* v = lookup(name);
-    if (v == nullptr) unbound(name);
-    return *v;
-  }
-  void set(std::string_view name, Value v);
-  std::vector<std::string> global_names() const;
-
-  // A built-in given a number of arguments it takes is applied in place;
-  // everything else (and every error) goes through apply_other.
-  Value apply(const Value& procedure, std::span<const Value> args) {
-    if (procedure.is_procedure()) {
-      const auto& p = *detail::as<detail::Procedure>(procedure);
-      if (p.form == detail::Procedure::Form::builtin && apply_depth < limits::k_max_apply_depth &&
-          !detail::stack_low() && takes(p, args.size())) {
-        NestedApplication depth(apply_depth);
-        return p.builtin(*this, args);
-      }
-    }
-    return apply_other(procedure, args);
-  }
-  Value apply(const Value& procedure, std::initializer_list<Value> args) {
-    return apply(procedure, std::span<const Value>(args.begin(), args.size()));
-  }
+  // Globals by name (lookup, get, set, global_names), apply and the
+  // current ports are the host environment's; the lazy globals are made
+  // before a lookup by name returns them.
   Value apply_global(Global g, std::span<const Value> args) { return apply(global(g), args); }
-
-  // The current ports are the host environment's (current_output_port(),
-  // current_error_port()).
-  void set_current_output_port(Value port);
-  void set_current_error_port(Value port);
-  // Exchanges the current error port with `port`, which must be an output
-  // port: for a caller that puts the port back afterwards.
-  void exchange_current_error_port(Value& port) noexcept { current_error_.swap(port); }
 
   // The output buffer, ready for an append in place: a string that nobody
   // else holds. A buffer that a program has read (or that a call returned)
@@ -216,14 +154,15 @@ class Module : public HostEnv {
   // case conversion.
   const Value& host_string_copy() const noexcept { return host_string_copy_; }
 
-  // The bookkeeping of `format` calls. A call's escape continuation and
+  // The bookkeeping of `format` calls. Each call opens an escape of the
+  // host environment, numbered as the call. A call's escape continuation and
   // its argument list are made into Scheme values only when something reads
   // `format:error-continuation` or `format:args` (a program, or the error
   // path): most calls never pay for them.
   std::uint64_t begin_call(std::span<const Value> args);
   void end_call(std::uint64_t call, std::span<const Value> args);
-  bool call_is_running(std::uint64_t call) const;
-  bool call_in_progress() const noexcept { return !running_calls_.empty(); }
+  bool call_is_running(std::uint64_t call) const noexcept { return escape_is_open(call); }
+  bool call_in_progress() const noexcept { return any_escape_open(); }
   // The state a `format` call to a string leaves behind, for a call that was
   // written without interpreter runs into begin_direct_output()'s string:
   // `runs` is the run count it ends with. Returns the call's result, the
@@ -259,7 +198,7 @@ class Module : public HostEnv {
     return global(Global::output_buffer);
   }
   [[gnu::always_inline]] void finish_call_state(std::span<const Value> args, std::uint64_t runs) {
-    std::uint64_t call = next_call_++;
+    std::uint64_t call = closed_escape();
     kept_ranges_count_ = 0;
     runs_this_call = runs;
     escape_pending_ = true;
@@ -276,7 +215,7 @@ class Module : public HostEnv {
     if (!same) last_args_.assign(args.begin(), args.end());
     args_pending_ = true;
     pending_args_ = last_args_;
-    Value* slots = slots_.data();
+    Value* slots = globals_.slots();
     // Mostly #f already, from the last call.
     auto clear = [slots](Global g) {
       Value& slot = slots[static_cast<std::size_t>(g)];
@@ -291,10 +230,9 @@ class Module : public HostEnv {
   Value escape_value() const;
 
   // The nesting depths, each bounded in runtime/limits.hpp: interpreter
-  // runs, procedure applications, renderings by custom types, and (below)
-  // diagnostics being written.
+  // runs, renderings by custom types, and (below) diagnostics being written.
+  // (Procedure applications are the host environment's apply_depth.)
   int run_depth = 0;
-  int apply_depth = 0;
   int render_depth = 0;
   // Interpreter runs since the outermost `format` call began, and the most
   // one call may make (limits::k_max_runs_per_call; tests lower it).
@@ -335,7 +273,6 @@ class Module : public HostEnv {
   Value diagnostic_port;
 
  private:
-  void bind_host_procedures();
   void load_module();
 
   TextCache& make_text_cache();
@@ -347,26 +284,11 @@ class Module : public HostEnv {
   // template used again and again is compared, not decoded, each time.
   ControlText large_text_;
   std::array<LiteralText, 16> literal_texts_;
-  mutable std::vector<Value> slots_;
   bool hooks_are_builtin_ = false;
   bool compute_hooks_are_builtin() const noexcept;
-  std::vector<std::uintptr_t> builtin_bits_;
-  std::vector<std::string> names_;
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
-  };
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
-  // The last name looked up, kept here when it is short (as names are), so
-  // it is found again without hashing or a trip to the table's key.
-  static constexpr std::size_t k_kept_name = 16;
-  mutable char last_lookup_name_[k_kept_name] = {};
-  mutable std::size_t last_lookup_size_ = k_kept_name + 1;  // none kept
-  mutable std::size_t last_lookup_index_ = 0;
+  std::array<std::uintptr_t, k_global_count> builtin_bits_{};
   Value host_string_copy_;
   Value empty_buffer_;  // the immortal empty string each call's buffer starts as
-  std::uint64_t next_call_ = 1;
-  std::vector<std::uint64_t> running_calls_;
   // While `args_pending_`, format:args is the list of `pending_args_`.
   mutable bool args_pending_ = false;
   std::span<const Value> pending_args_;
@@ -391,44 +313,12 @@ class Module : public HostEnv {
   std::size_t spare_output_ = 0;
   std::size_t kept_ranges_count_ = 0;
   void materialize(Global g) const;
-  // Whether `n` bytes at `a` and `b` are equal. Names are short: a few word
-  // comparisons cost less than the call to memcmp.
-  static bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
-    auto word = [](const char* p, auto sample) {
-      std::memcpy(&sample, p, sizeof sample);
-      return sample;
-    };
-    if (n >= 8 && n <= 16) {
-      return word(a, std::uint64_t{}) == word(b, std::uint64_t{}) &&
-             word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
-    }
-    if (n >= 4 && n < 8) {
-      return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
-             word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
-    }
-    return std::memcmp(a, b, n) == 0;
-  }
-  Value apply_other(const Value& procedure, std::span<const Value> args);
-  // How the host's procedures (`apply`) apply through this module.
-  static Value apply_in_module(HostEnv& env, const Value& procedure, std::span<const Value> args) {
-    return static_cast<Module&>(env).apply(procedure, args);
-  }
-  // Whether built-in `p` takes `n` arguments.
-  static bool takes(const detail::Procedure& p, std::size_t n) noexcept {
-    return n >= static_cast<std::size_t>(p.min_args) &&
-           (p.max_args < 0 || n <= static_cast<std::size_t>(p.max_args));
-  }
+  // The hooks through which the host environment's table reaches the
+  // module's globals.
+  static SlotHooks slot_hooks() noexcept;
+  static void write_hook(HostEnv& env, std::size_t index, Value v);
+  static void read_hook(const HostEnv& env, std::size_t index);
   detail::String& new_direct_output();
-  const Value* lookup_by_hash(std::string_view name) const;
-  [[noreturn]] static void unbound(std::string_view name);
-  const Value* slot_for(std::size_t index) const {
-    if (index == static_cast<std::size_t>(Global::args) ||
-        index == static_cast<std::size_t>(Global::error_continuation) ||
-        index == static_cast<std::size_t>(Global::output_buffer)) {
-      materialize(static_cast<Global>(index));
-    }
-    return &slots_[index];
-  }
 };
 
 }  // namespace tildefmt

@@ -102,8 +102,10 @@ TEST(SmallStack, RunawayReentryEndsInAnErrorNotACrash) {
       rt.set("format:out-str", out_str);
       after = rt.format("still ~a", {integer(2)});
     });
-    // Whichever bound is met first: the stack left, or a depth count.
+    // Whichever bound is met first: the stack left, or a depth count. Which
+    // one that is depends only on the frame sizes the compiler chose.
     EXPECT_TRUE(error == "apply: too many nested procedure calls" ||
+                error == "format: control string nested too deeply" ||
                 error == "obj->string: custom types nest renderings too deeply for the stack" ||
                 error == "obj->string: custom types nest renderings more than 200 levels deep")
         << error;
