@@ -11,6 +11,9 @@
 #   src/entry          the `format` entry and the Runtime that assembles it all
 #   src/cli            the command-line tool: only the public headers
 #
+# scripts/check-link-layers.sh checks the same order on the built objects'
+# symbols, which also catches a function declared low and defined high.
+#
 # scripts/layer-exceptions.txt lists the upward includes still waiting for
 # their move ("FILE INCLUDED" per line, # comments); the check also fails
 # when a listed include is gone, so the list only shrinks.

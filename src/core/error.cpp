@@ -79,7 +79,7 @@ void write_piece(Module& m, std::string& capture, std::vector<Value> call) {
   Value port = call[0];
   call[0] = Value::boolean(false);
   try {
-    Module plain;
+    Module plain(m.parts());
     plain.set_current_error_port(open_output_string());
     // An error of the plain piece (the arguments' text past the call's
     // work or output bound) writes no diagnostic of its own, which would

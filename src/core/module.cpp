@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/builtins.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/detail/directive.hpp"
@@ -23,37 +22,6 @@ const char* global_name(Global g) {
 }
 
 namespace {
-
-struct ModuleProcedure {
-  Global global;
-  BuiltinEntry entry;
-};
-
-// The module's procedures with their arities.
-const std::vector<ModuleProcedure>& module_procedures() {
-  using namespace builtins;
-  static const std::vector<ModuleProcedure> table = {
-      {Global::pp, {"format:pp", on_module<format_pp>, 1, 1}},
-      {Global::force_output, {"format:force-output", on_module<format_force_output>, 1, 1}},
-      {Global::abort, {"format:abort", on_module<format_abort>, 0, 0}},
-      {Global::char_to_string, {"format:char->string", on_module<format_char_to_string>, 1, 1}},
-      {Global::out_str, {"format:out-str", on_module<format_out_str>, 1, 1}},
-      {Global::out_char, {"format:out-char", on_module<format_out_char>, 1, 1}},
-      {Global::error, {"format:error", on_module<format_error>, 1, -1}},
-      {Global::format_format, {"format:format", on_module<format_format>, 0, -1}},
-      {Global::format_work, {"format:format-work", on_module<format_format_work>, 2, 2}},
-      {Global::obj_to_str_padded, {"format:obj->str-padded", on_module<format_obj_to_str_padded>, 4, 4}},
-      {Global::num_to_str_padded, {"format:num->str-padded", on_module<format_num_to_str_padded>, 5, 5}},
-      {Global::pad_str, {"format:pad-str", on_module<format_pad_str>, 6, 6}},
-      {Global::obj_to_string, {"obj->string", on_module<obj_to_string>, 1, -1}},
-      {Global::string_upcase, {"string-upcase", on_module<string_upcase>, 1, 1}},
-      {Global::string_downcase, {"string-downcase", on_module<string_downcase>, 1, 1}},
-      {Global::string_capitalize, {"string-capitalize", on_module<string_capitalize>, 1, 1}},
-      {Global::string_capitalize_first,
-       {"string-capitalize-first", on_module<string_capitalize_first>, 1, 1}},
-  };
-  return table;
-}
 
 Value string_value(const char* text) { return make_string(text); }
 
@@ -110,13 +78,14 @@ void Module::read_hook(const HostEnv& env, std::size_t index) {
   static_cast<const Module&>(env).materialize(static_cast<Global>(index));
 }
 
-Module::Module() : HostEnv(slot_hooks()), empty_buffer_(empty_buffer()) {
+Module::Module(const ModuleParts& parts)
+    : HostEnv(slot_hooks()), parts_(parts), empty_buffer_(empty_buffer()) {
   // The module's globals take the first slots, in their order, so a Global
   // is its slot's index; the host's procedures follow.
   for (std::size_t i = 0; i < k_global_count; ++i) globals_.add(global_name(static_cast<Global>(i)), Value());
   bind_host_procedures();
   host_string_copy_ = get("string-copy");
-  load_module();
+  load_module(parts.procedures);
   const char* interpreter = std::getenv("TILDEFMT_INTERPRETER");
   std::string_view mode = interpreter == nullptr ? "" : interpreter;
   set_interpreter_mode(mode == "reference" ? InterpreterMode::reference
@@ -131,9 +100,14 @@ void Module::set_interpreter_mode(InterpreterMode mode) noexcept {
 
 Module::~Module() = default;
 
-void Module::load_module() {
-  auto procedure_of = [](Global g) -> Value {
-    for (const ModuleProcedure& p : module_procedures()) {
+TextCache& Module::make_text_cache() {
+  text_cache_ = parts_.make_text_cache(last_plan);
+  return *text_cache_;
+}
+
+void Module::load_module(std::span<const ModuleProcedure> procedures) {
+  auto procedure_of = [procedures](Global g) -> Value {
+    for (const ModuleProcedure& p : procedures) {
       if (p.global == g) return builtin_procedure(p.entry);
     }
     return Value();

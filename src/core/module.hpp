@@ -28,12 +28,6 @@
 
 namespace tildefmt {
 
-class TextCache;
-// The interpreter owns its cache of read control texts; the Module only
-// holds it, made at first use (interpreter/directive_list.cpp).
-struct TextCacheDeleter {
-  void operator()(TextCache* cache) const noexcept;
-};
 struct Plan;
 
 // The plan of the control string the last planned call was written from,
@@ -58,12 +52,35 @@ struct KeptText {
   std::string_view text;
 };
 
+// The interpreter's cache of read control texts. The Module owns it and
+// knows nothing else of it: the cache is made, at first use, by the maker
+// the Module was given, which also says how to free it.
+class TextCache;
+using TextCacheOwner = std::unique_ptr<TextCache, void (*)(TextCache*)>;
+using TextCacheMaker = TextCacheOwner (*)(LastPlan& last_plan);
+
+// A procedure of the module: the global loading binds it to, and its entry.
+struct ModuleProcedure {
+  Global global;
+  BuiltinEntry entry;
+};
+
+// What the layers above give a Module when they assemble one: the module's
+// procedures, which render, the interpreter and the entry define, and the
+// maker of the text cache. Core itself needs nothing of theirs.
+struct ModuleParts {
+  std::span<const ModuleProcedure> procedures;
+  TextCacheMaker make_text_cache;
+};
+
 class Module : public HostEnv {
  public:
-  Module();
+  explicit Module(const ModuleParts& parts);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
+  // The parts it was assembled from, for a fresh Module of the same kind.
+  const ModuleParts& parts() const noexcept { return parts_; }
 
   // Module globals by slot.
   // The lazy globals (format:args, format:error-continuation and
@@ -273,10 +290,11 @@ class Module : public HostEnv {
   Value diagnostic_port;
 
  private:
-  void load_module();
+  void load_module(std::span<const ModuleProcedure> procedures);
 
   TextCache& make_text_cache();
-  std::unique_ptr<TextCache, TextCacheDeleter> text_cache_;
+  ModuleParts parts_;
+  TextCacheOwner text_cache_{nullptr, nullptr};
   ControlText& control_slot(std::string_view text);
   LiteralText& literal_slot(std::string_view text);
   std::array<ControlText, 16> control_texts_;

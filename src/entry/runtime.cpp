@@ -6,6 +6,7 @@
 
 #include "core/builtins.hpp"
 #include "core/module.hpp"
+#include "entry/module_parts.hpp"
 #include "entry/plain_call.hpp"
 #include "entry/variadic_call.hpp"
 #include "runtime/limits.hpp"
@@ -85,8 +86,8 @@ class QuietErrorPort {
 
 }  // namespace
 
-Runtime::Runtime() : module_(std::make_unique<Module>()) {}
-Runtime::Runtime(InterpreterMode mode) : module_(std::make_unique<Module>()) {
+Runtime::Runtime() : module_(std::make_unique<Module>(module_parts())) {}
+Runtime::Runtime(InterpreterMode mode) : module_(std::make_unique<Module>(module_parts())) {
   module_->set_interpreter_mode(mode);
 }
 

@@ -15,13 +15,9 @@ using detail::String;
 
 }  // namespace
 
-void TextCacheDeleter::operator()(TextCache* cache) const noexcept {
-  std::default_delete<TextCache>()(cache);
-}
-
-TextCache& Module::make_text_cache() {
-  text_cache_.reset(std::make_unique<TextCache>(last_plan).release());
-  return *text_cache_;
+TextCacheOwner make_text_cache(LastPlan& last_plan) {
+  return TextCacheOwner(std::make_unique<TextCache>(last_plan).release(),
+                        [](TextCache* cache) { std::default_delete<TextCache>()(cache); });
 }
 
 bool default_parameter_characters(const Module& m) {

@@ -101,6 +101,10 @@ class TextCache {
   void evict(Entry& e);
 };
 
+// A new cache for a Module, whose plan note is `last_plan`: the maker the
+// entry gives every Module it assembles.
+TextCacheOwner make_text_cache(LastPlan& last_plan);
+
 // Whether `format:parameter-characters` holds the characters it is loaded
 // with, which directive lists assume while they collect.
 bool default_parameter_characters(const Module& m);
