@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -292,11 +293,10 @@ void scan_figures(const std::vector<Value>& args, TextFigures& f) {
   }
 }
 
-// The most text the arguments of an accepted input may write as. An input
-// of a few kilobytes without shared parts writes as a few times its size;
-// one with shared parts may write as any amount (each of 40 levels of
-// labels doubling the text), and `~a` renders all of it, so such inputs are
-// left to the big-input harnesses.
+// The most text the harnesses print a datum as, outside big inputs. An
+// input of a few kilobytes without shared parts writes as a few times its
+// size; one with shared parts may write as any amount (each of 40 levels of
+// labels doubling the text).
 constexpr std::size_t k_max_written_bytes = std::size_t{1} << 20;
 
 // Big inputs print with a 64th of the string limit, as they run with a 64th
@@ -319,12 +319,69 @@ std::optional<std::string> printed(const Value& v, Print how) {
   return text;
 }
 
-bool written_text_is_small(const std::vector<Value>& args) {
-  std::string text;
-  for (const Value& a : args)
-    if (!detail::append_datum_within_limit(text, a, true, k_max_written_bytes)) return false;
-  return true;
+// How many parts (pairs, vector slots and atoms) the data come to when
+// every shared part counts again wherever it occurs, as `~a` and `~s` print
+// it; a reference back to a part that holds it (a cycle, which they label)
+// counts once. Counted up to `cap`, in one walk of the distinct parts: a
+// depth-first walk finds each part's place after everything it holds, then
+// each part adds up what it holds, counting one for a part that comes later
+// (an enclosing one). The host's `write` is no measure of this: it labels
+// every shared part of a datum that has a cycle, so its text stays small
+// where `~a` doubles with each level.
+double expanded_parts(const std::vector<Value>& roots, double cap) {
+  auto children = [](const Value& v) {
+    if (v.is_pair())
+      return std::vector<Value>{detail::as<detail::Pair>(v)->car, detail::as<detail::Pair>(v)->cdr};
+    return detail::as<detail::Vector>(v)->items;
+  };
+  auto is_container = [](const Value& v) { return v.is_pair() || v.is_vector(); };
+  std::unordered_map<const detail::Object*, std::size_t> order;  // place after what it holds
+  std::vector<Value> finished;
+  std::unordered_set<const detail::Object*> seen;
+  struct Frame {
+    Value v;
+    std::vector<Value> items;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  for (const Value& root : roots) {
+    if (!is_container(root) || !seen.insert(root.object()).second) continue;
+    stack.push_back({root, children(root)});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.next < top.items.size()) {
+        Value item = top.items[top.next++];
+        if (is_container(item) && seen.insert(item.object()).second) stack.push_back({item, children(item)});
+        continue;
+      }
+      order.emplace(top.v.object(), finished.size());
+      finished.push_back(std::move(top.v));
+      stack.pop_back();
+    }
+  }
+  std::unordered_map<const detail::Object*, double> parts;
+  for (std::size_t i = 0; i < finished.size(); ++i) {
+    double total = 1;
+    for (const Value& item : children(finished[i])) {
+      if (!is_container(item)) {
+        total += 1;
+      } else {
+        std::size_t at = order.at(item.object());
+        total += at < i ? parts.at(item.object()) : 1;
+      }
+    }
+    parts.emplace(finished[i].object(), std::min(total, cap));
+  }
+  double total = 0;
+  for (const Value& root : roots) total += is_container(root) ? parts.at(root.object()) : 1;
+  return std::min(total, cap);
 }
+
+// The most parts the arguments of an accepted input may come to. A 4 KB
+// input without shared parts has a few thousand; one with shared parts may
+// stand for any number, and `~a` prints them all, so such inputs are left
+// to the big-input harnesses.
+constexpr double k_max_expanded_parts = 1 << 18;
 
 // Whether the input asks for at most k_max_work: every iteration may run
 // `largest` (or the default 100) passes, and each pass may write its text
@@ -332,7 +389,7 @@ bool written_text_is_small(const std::vector<Value>& args) {
 // figures from it, or always with `data_counts`.
 bool work_is_bounded(const std::u32string& control, const std::vector<Value>& args,
                      bool data_counts = false) {
-  if (!written_text_is_small(args)) return false;
+  if (expanded_parts(args, 2 * k_max_expanded_parts) > k_max_expanded_parts) return false;
   TextFigures f;
   scan_figures(control, f);
   if (f.takes_data || data_counts) scan_figures(args, f);

@@ -159,11 +159,16 @@ struct WorkCase {
 };
 
 // `(#0=(a) #1=(#0# . #0#) ...)`: `levels` levels, each the pair of the one
-// before, so the datum writes as 2^levels leaves.
-Value shared_halves(int levels) {
+// before, so `~a` prints 2^levels leaves. Level `cycle_at`, when given, is
+// instead `#N=(#N-1# . #N#)`, a list that ends in itself: `write` labels it
+// once and refers to it, while `~a` prints it in full at each of its
+// 2^(levels - cycle_at) places, so the written text is no measure of `~a`.
+Value shared_halves(int levels, int cycle_at = 0) {
   std::string text = "(#0=(a)";
-  for (int i = 1; i < levels; ++i)
-    text += " #" + std::to_string(i) + "=(#" + std::to_string(i - 1) + "# . #" + std::to_string(i - 1) + "#)";
+  for (int i = 1; i < levels; ++i) {
+    std::string n = std::to_string(i), before = std::to_string(i - 1);
+    text += " #" + n + "=(#" + before + "# . #" + (i == cycle_at ? n : before) + "#)";
+  }
   return read(text + ")");
 }
 
@@ -184,11 +189,14 @@ TEST(ReplayCorpus, InputsAskingForHugeOutputAreSkipped) {
       // Data with shared parts write as far more text than they hold.
       {"~a", {shared_halves(8)}, true},
       {"~a", {shared_halves(40)}, false},
+      {"~a", {shared_halves(8, 4)}, true},
+      {"~a", {shared_halves(24, 16)}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
     EXPECT_EQ(work_is_bounded(decode(c.control), c.args), c.bounded);
   }
+  for (const auto& c : cases) break_cycles(vector(c.args));
 }
 
 // The harnesses cut cycles with the host's break_cycles (the leak checker
