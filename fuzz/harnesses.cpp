@@ -109,8 +109,8 @@ Runtime runtime_for_input(std::optional<InterpreterMode> mode = std::nullopt) {
   Runtime rt = mode ? Runtime(*mode) : Runtime();
   if (big_inputs) {
     Module& m = detail::RuntimeAccess::module(rt);
-    m.work_budget = k_big_work_budget;
-    m.output_budget = k_big_output_budget;
+    m.budget.work_limit = k_big_work_budget;
+    m.budget.output_limit = k_big_output_budget;
   }
   return rt;
 }

@@ -27,28 +27,28 @@ struct DiagnosticScope {
   // written.
   explicit DiagnosticScope(Module& mod, std::string& capture)
       : m(mod),
-        saved_capture(mod.diagnostic_capture),
-        saved_port(mod.diagnostic_port),
-        saved_run_depth(mod.run_depth),
-        saved_runs(mod.runs_this_call),
-        saved_work(mod.work_this_call),
-        saved_output(mod.output_this_call) {
-    m.run_depth = 0;
-    m.runs_this_call = 0;
-    m.work_this_call = 0;
-    m.output_this_call = 0;
-    ++m.diagnostic_depth;
-    m.diagnostic_capture = &capture;
-    m.diagnostic_port = m.current_error_port();
+        saved_capture(mod.diagnostic.capture),
+        saved_port(mod.diagnostic.port),
+        saved_run_depth(mod.depth.run),
+        saved_runs(mod.budget.runs),
+        saved_work(mod.budget.work),
+        saved_output(mod.budget.output) {
+    m.depth.run = 0;
+    m.budget.runs = 0;
+    m.budget.work = 0;
+    m.budget.output = 0;
+    ++m.depth.diagnostic;
+    m.diagnostic.capture = &capture;
+    m.diagnostic.port = m.current_error_port();
   }
   ~DiagnosticScope() {
-    --m.diagnostic_depth;
-    m.run_depth = saved_run_depth;
-    m.runs_this_call = saved_runs;
-    m.work_this_call = saved_work;
-    m.output_this_call = saved_output;
-    m.diagnostic_capture = saved_capture;
-    m.diagnostic_port = saved_port;
+    --m.depth.diagnostic;
+    m.depth.run = saved_run_depth;
+    m.budget.runs = saved_runs;
+    m.budget.work = saved_work;
+    m.budget.output = saved_output;
+    m.diagnostic.capture = saved_capture;
+    m.diagnostic.port = saved_port;
   }
   DiagnosticScope(const DiagnosticScope&) = delete;
   DiagnosticScope& operator=(const DiagnosticScope&) = delete;
@@ -84,11 +84,11 @@ void write_piece(Module& m, std::string& capture, std::vector<Value> call) {
     // An error of the plain piece (the arguments' text past the call's
     // work or output bound) writes no diagnostic of its own, which would
     // fail the same way, each time in a fresh module, without end.
-    plain.diagnostic_depth = 1;
+    plain.depth.diagnostic = 1;
     // It stands for a piece of this module's diagnostic, so it takes no
     // longer than that piece may (its output is not the call's).
-    plain.run_budget = m.run_budget;
-    plain.work_budget = m.work_budget;
+    plain.budget.run_limit = m.budget.run_limit;
+    plain.budget.work_limit = m.budget.work_limit;
     Value text = plain.apply(plain.global(Global::format_format), call);
     if (!text.is_string()) return;
     display(text, port);
@@ -105,7 +105,7 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
   Details d;
   d.position = position;
   // An error while a diagnostic is being written does not write another.
-  if (m.diagnostic_depth > 0) return d;
+  if (m.depth.diagnostic > 0) return d;
   std::string capture;
   DiagnosticScope scope(m, capture);
   Value port = m.current_error_port();
@@ -154,8 +154,8 @@ void raise_format_error(Module& m, const char* message, std::span<const Value> m
   // The error may be raised because the stack ran low; its diagnostic and
   // the host error still need a little.
   detail::StackForErrors for_errors;
-  std::optional<std::size_t> position = m.pending_position;
-  m.pending_position.reset();
+  std::optional<std::size_t> position = m.diagnostic.position;
+  m.diagnostic.position.reset();
   Value text = make_string(message);
   if (m.holds_builtin(Global::error)) report(m, text, message_args, position);
   std::vector<Value> call{text};

@@ -281,9 +281,9 @@ void Module::set_global(Global g, Value v) {
 
 std::uint64_t Module::begin_call(std::span<const Value> args) {
   if (!call_in_progress()) {
-    runs_this_call = 0;
-    work_this_call = 0;
-    output_this_call = 0;
+    budget.runs = 0;
+    budget.work = 0;
+    budget.output = 0;
   }
   std::uint64_t call = open_escape();
   kept_ranges_count_ = 0;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/call_state.hpp"
 #include "core/globals.hpp"
 #include "runtime/builtin_entry.hpp"
 #include "runtime/host_env.hpp"
@@ -217,7 +218,7 @@ class Module : public HostEnv {
   [[gnu::always_inline]] void finish_call_state(std::span<const Value> args, std::uint64_t runs) {
     std::uint64_t call = closed_escape();
     kept_ranges_count_ = 0;
-    runs_this_call = runs;
+    budget.runs = runs;
     escape_pending_ = true;
     pending_escape_ = call;
     // Calls often repeat their arguments; the same values need no copying.
@@ -246,28 +247,14 @@ class Module : public HostEnv {
   Value call_args_value() const;
   Value escape_value() const;
 
-  // The nesting depths, each bounded in runtime/limits.hpp: interpreter
-  // runs, renderings by custom types, and (below) diagnostics being written.
-  // (Procedure applications are the host environment's apply_depth.)
-  int run_depth = 0;
-  int render_depth = 0;
-  // Interpreter runs since the outermost `format` call began, and the most
-  // one call may make (limits::k_max_runs_per_call; tests lower it).
-  std::uint64_t runs_this_call = 0;
-  std::uint64_t run_budget = limits::k_max_runs_per_call;
-  // The work and the output since the outermost `format` call began, and
-  // the most one call may have (limits::k_max_work_per_call and
-  // k_max_output_per_call; tests lower them). Work is charged by the runs,
-  // the output primitives and the renderers; it is checked by the runs and
-  // the output primitives, which raise the formatter's errors.
-  std::uint64_t work_this_call = 0;
-  std::uint64_t work_budget = limits::k_max_work_per_call;
-  std::uint64_t output_this_call = 0;
-  std::uint64_t output_budget = limits::k_max_output_per_call;
+  // The counters of the call in progress (core/call_state.hpp).
+  Depths depth;
+  CallBudget budget;
+  DiagnosticState diagnostic;
   // Charges work that the next check (of a run or a piece of output) sees.
-  void charge_work(std::uint64_t units) noexcept { work_this_call += units; }
+  void charge_work(std::uint64_t units) noexcept { budget.work += units; }
   // Set while a planned call writes its output without the interpreter;
-  // its work is counted in work_this_call all the same.
+  // its work is counted in budget.work all the same.
   bool planned_write = false;
   // Whether control texts run from their directive list or plan when they
   // have one, and whether a text is read so the first time it is seen rather
@@ -281,13 +268,6 @@ class Module : public HostEnv {
   void set_interpreter_mode(InterpreterMode mode) noexcept;
   TextCache& text_cache() { return text_cache_ ? *text_cache_ : make_text_cache(); }
   LastPlan last_plan;
-  int diagnostic_depth = 0;
-  // Set by the positional error reporter for the error being raised.
-  std::optional<std::size_t> pending_position;
-  // Receives, while a diagnostic is written, the text `format` delivers
-  // to `diagnostic_port`.
-  std::string* diagnostic_capture = nullptr;
-  Value diagnostic_port;
 
  private:
   void load_module(std::span<const ModuleProcedure> procedures);

@@ -76,20 +76,21 @@ bool literal_output_runs_program(const Module& m) {
 
 void count_output(Module& m, std::size_t count) {
   if (!m.call_in_progress()) return;
-  m.output_this_call += count;
-  m.work_this_call += count;
-  if (m.output_this_call > m.output_budget) {
-    raise_format_error(m, msg::output_too_long, {integer(static_cast<std::int64_t>(m.output_budget))});
+  m.budget.output += count;
+  m.budget.work += count;
+  if (m.budget.output > m.budget.output_limit) {
+    raise_format_error(m, msg::output_too_long, {integer(static_cast<std::int64_t>(m.budget.output_limit))});
   }
-  if (m.work_this_call > m.work_budget) raise_format_error(m, msg::too_much_work);
+  if (m.budget.work > m.budget.work_limit) raise_format_error(m, msg::too_much_work);
 }
 
 std::size_t rendered_text_allowance(const Module& m, std::uint64_t work_per_char, bool is_output) {
   if (!m.call_in_progress() && !m.planned_write) return SIZE_MAX;
-  std::uint64_t work_left = m.work_budget > m.work_this_call ? m.work_budget - m.work_this_call : 0;
+  std::uint64_t work_left = m.budget.work_limit > m.budget.work ? m.budget.work_limit - m.budget.work : 0;
   std::uint64_t left = work_left / work_per_char;
   if (is_output)
-    left = std::min(left, m.output_budget > m.output_this_call ? m.output_budget - m.output_this_call : 0);
+    left =
+        std::min(left, m.budget.output_limit > m.budget.output ? m.budget.output_limit - m.budget.output : 0);
   return static_cast<std::size_t>(std::min<std::uint64_t>(left, SIZE_MAX));
 }
 

@@ -50,8 +50,8 @@ Value deliver(Module& m) {
   Value buffer = m.output_buffer();
   if (is_output_port(destination)) {
     display(buffer, destination);
-    if (m.diagnostic_capture != nullptr && eq(destination, m.diagnostic_port)) {
-      m.diagnostic_capture->append(buffer.is_string() ? string_utf8(buffer) : std::string());
+    if (m.diagnostic.capture != nullptr && eq(destination, m.diagnostic.port)) {
+      m.diagnostic.capture->append(buffer.is_string() ? string_utf8(buffer) : std::string());
     }
     if (m.global(Global::flush_output).is_true()) m.apply(m.global(Global::force_output), {destination});
     return Value::boolean(true);
@@ -98,18 +98,18 @@ Value run_call(Module& m, std::span<const Value> a) {
     if (found == nullptr) return false;
     last = LastPlan{a[1].bits(), control.size(), control.version, found->depth, found->collects, found};
   }
-  if (m.run_depth + last.depth > limits::k_max_run_depth) return false;
+  if (m.depth.run + last.depth > limits::k_max_run_depth) return false;
   if (last.collects && !default_parameter_characters(m)) return false;
   const Plan& plan = *last.plan;
   // The call's runs count towards the outer call's budget when it is made
   // from within one.
-  std::uint64_t start = m.call_in_progress() ? m.runs_this_call : 0;
-  if (start >= m.run_budget) return false;
-  std::uint64_t work_start = m.call_in_progress() ? m.work_this_call : 0;
-  m.work_this_call = work_start;
+  std::uint64_t start = m.call_in_progress() ? m.budget.runs : 0;
+  if (start >= m.budget.run_limit) return false;
+  std::uint64_t work_start = m.call_in_progress() ? m.budget.work : 0;
+  m.budget.work = work_start;
   std::uint64_t runs = 0;
-  if (!write_plan(m, plan, a, m.run_budget - start, m.begin_direct_output(), runs)) {
-    m.work_this_call = work_start;
+  if (!write_plan(m, plan, a, m.budget.run_limit - start, m.begin_direct_output(), runs)) {
+    m.budget.work = work_start;
     m.reset_output_buffer();
     return false;
   }

@@ -43,7 +43,7 @@ bool append_plain_call(Module& m, std::string& out, std::string_view control, bo
   // its characters, and the output.
   const std::uint64_t n = control.size();
   if (call.size() != 2 || !m.uses_text_cache || m.call_in_progress() || !m.hooks_are_builtin() || n == 0 ||
-      n > m.output_budget || limits::k_run_work + (limits::k_text_work + 1) * n > m.work_budget ||
+      n > m.budget.output_limit || limits::k_run_work + (limits::k_text_work + 1) * n > m.budget.work_limit ||
       !is_builtin_format(m.global(Global::format))) {
     return false;
   }
@@ -69,7 +69,7 @@ bool append_plain_call(Module& m, std::string& out, std::string_view control, bo
     kept.text = *slot.text;
     string = slot.string;
   }
-  m.work_this_call = limits::k_run_work + (limits::k_text_work + 1) * n;
+  m.budget.work = limits::k_run_work + (limits::k_text_work + 1) * n;
   call[0] = Value::boolean(false);
   call[1] = std::move(string);
   m.finish_kept_call(call, 1, std::move(kept));

@@ -35,7 +35,7 @@ const Plan* plan_of(Module& m, const Value& control) {
     if (found == nullptr) return nullptr;
     last = LastPlan{control.bits(), text.size(), text.version, found->depth, found->collects, found};
   }
-  if (m.run_depth + last.depth > limits::k_max_run_depth) return nullptr;
+  if (m.depth.run + last.depth > limits::k_max_run_depth) return nullptr;
   if (last.collects && !default_parameter_characters(m)) return nullptr;
   return last.plan;
 }
@@ -46,15 +46,15 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
                 std::span<const detail::RangeArg> ranges, std::string& kept, std::uint64_t& runs) {
   PlannedWrite planned(m);
   try {
-    Output output(kept, m.output_budget);
-    PlanWriter<Output> writer(m, *detail::as<detail::String>(call[1]), output, m.run_budget);
+    Output output(kept, m.budget.output_limit);
+    PlanWriter<Output> writer(m, *detail::as<detail::String>(call[1]), output, m.budget.run_limit);
     CallArguments args(call, ranges);
-    m.work_this_call = plan.run_work;
+    m.budget.work = plan.run_work;
     if (!writer.run_top(plan, args) || !args.empty()) return false;
     output.finish();
     // Every character written is work too, as the interpreter counts it.
-    m.work_this_call += output.characters();
-    if (m.work_this_call > m.work_budget) return false;
+    m.budget.work += output.characters();
+    if (m.budget.work > m.budget.work_limit) return false;
     runs = writer.runs();
     return true;
   } catch (const Error&) {
@@ -82,7 +82,7 @@ bool append_planned_call(Module& m, std::string& out, std::string_view control, 
   std::string& kept = m.spare_output();
   std::uint64_t runs = 0;
   if (!write_call(m, *plan, call, ranges, kept, runs)) {
-    m.work_this_call = 0;
+    m.budget.work = 0;
     return false;
   }
   out.append(kept);

@@ -93,8 +93,8 @@ std::unique_ptr<Plan> compile_plan(const TextSpan& text);
 // `budget` runs: true with the runs made in `runs`, or false when the
 // interpreter must make the call. Nothing anyone can see has happened then
 // but what was written into `output`. The work is charged to the module as
-// the interpreter charges it, starting from `work_this_call`, and the
-// output to `output_this_call`; the call falls to the interpreter when
+// the interpreter charges it, starting from `budget.work`, and the
+// output to `budget.output`; the call falls to the interpreter when
 // either passes its budget.
 bool write_plan(Module& m, const Plan& plan, std::span<const Value> a, std::uint64_t budget,
                 detail::String& output, std::uint64_t& runs);

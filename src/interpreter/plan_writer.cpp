@@ -32,17 +32,17 @@ bool write_plan(Module& m, const Plan& plan, std::span<const Value> a, std::uint
   PlannedWrite planned(m);
   try {
     const bool nested = m.call_in_progress();
-    const std::uint64_t output_start = nested ? m.output_this_call : 0;
+    const std::uint64_t output_start = nested ? m.budget.output : 0;
     // The sink refuses to grow the output past what the call has left.
-    Sink sink(output, output_start < m.output_budget ? m.output_budget - output_start : 0);
+    Sink sink(output, output_start < m.budget.output_limit ? m.budget.output_limit - output_start : 0);
     PlanWriter<Sink> writer(m, *detail::as<String>(a[1]), sink, budget);
-    m.work_this_call += plan.run_work;
+    m.budget.work += plan.run_work;
     if (!writer.run_top(plan, args) || !args.empty()) return false;
     sink.finish();
     // Every character written is work too, as the interpreter counts it.
-    m.work_this_call += output.size();
-    if (m.work_this_call > m.work_budget) return false;
-    if (nested) m.output_this_call = output_start + output.size();
+    m.budget.work += output.size();
+    if (m.budget.work > m.budget.work_limit) return false;
+    if (nested) m.budget.output = output_start + output.size();
     runs = writer.runs();
     return true;
   } catch (const Error&) {

@@ -109,8 +109,8 @@ class PlanWriter {
   }
 
   [[gnu::always_inline]] bool charged(const Plan& plan) {
-    m_.work_this_call += plan.run_work;
-    return m_.work_this_call <= m_.work_budget;
+    m_.budget.work += plan.run_work;
+    return m_.budget.work <= m_.budget.work_limit;
   }
 
   Module& m_;
@@ -170,7 +170,7 @@ class PlanWriter {
   // built-in one.
   [[gnu::noinline]] bool rendered_object(const Plan::Op& op, const Value& arg) {
     Value text = render_object(m_, arg, op.slashify, op.readproof);
-    if (m_.work_this_call > m_.work_budget) return false;
+    if (m_.budget.work > m_.budget.work_limit) return false;
     if (op.padded) {
       write_rendered(out_, text, OpPadding{*this, op});
     } else {
@@ -185,7 +185,7 @@ class PlanWriter {
     if (!arg.is_number()) return false;
     Value text =
         num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
-    if (m_.work_this_call > m_.work_budget) return false;
+    if (m_.budget.work > m_.budget.work_limit) return false;
     write_rendered(out_, text, Unpadded{});
     return true;
   }
@@ -207,7 +207,8 @@ class PlanWriter {
   // stops there and charges its passes when it ends; whatever its passes
   // charge besides is checked where it is charged and when the call ends.
   std::uint64_t passes_within_work(const Plan& body) const {
-    return m_.work_this_call < m_.work_budget ? (m_.work_budget - m_.work_this_call) / body.run_work : 0;
+    return m_.budget.work < m_.budget.work_limit ? (m_.budget.work_limit - m_.budget.work) / body.run_work
+                                                 : 0;
   }
 
   template <PlanArguments Args>
@@ -217,7 +218,7 @@ class PlanWriter {
     for (; !args.empty() && i < limit; ++i) {
       if (i == allowed || !run_inline(body, args)) return false;
     }
-    m_.work_this_call += i * body.run_work;
+    m_.budget.work += i * body.run_work;
     return true;
   }
 
@@ -232,7 +233,7 @@ class PlanWriter {
       if (i == allowed || !run_inline(body, args)) return false;
       if (args.taken() == before) ++idle;
     }
-    m_.work_this_call += i * body.run_work;
+    m_.budget.work += i * body.run_work;
     return true;
   }
 
@@ -262,7 +263,7 @@ class PlanWriter {
       out_.short_bytes(separator.bytes, separator.length);
       if (i == limit) break;
     }
-    m_.work_this_call += (runs - runs_) * pass_work;
+    m_.budget.work += (runs - runs_) * pass_work;
     runs_ = runs;
     outer_args = args;
     return complete;

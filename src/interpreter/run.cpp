@@ -81,7 +81,7 @@ void Run::positional_error(const char* message, std::initializer_list<Value> mes
   s->append(control, base + pos, control_length - pos);
   std::vector<Value> all(message_args);
   all.push_back(std::move(marked));
-  m.pending_position = pos;
+  m.diagnostic.position = pos;
   raise_format_error(m, full.c_str(), all);
 }
 
@@ -163,18 +163,18 @@ std::size_t find_tilde(const String& s, std::size_t from, std::size_t to) {
 }  // namespace
 
 Run::~Run() {
-  if (entered_) --m.run_depth;
+  if (entered_) --m.depth.run;
 }
 
 void Run::enter() {
-  ++m.run_depth;
+  ++m.depth.run;
   entered_ = true;
-  if (m.run_depth > limits::k_max_run_depth || detail::stack_low())
+  if (m.depth.run > limits::k_max_run_depth || detail::stack_low())
     raise_format_error(m, msg::nesting_too_deep);
-  if (++m.runs_this_call > m.run_budget) raise_format_error(m, msg::too_many_runs);
+  if (++m.budget.runs > m.budget.run_limit) raise_format_error(m, msg::too_many_runs);
   // The run reads its whole text (the scan; a compiled form is charged the same).
-  m.work_this_call += limits::k_run_work + limits::k_text_work * control_length;
-  if (m.work_this_call > m.work_budget) raise_format_error(m, msg::too_much_work);
+  m.budget.work += limits::k_run_work + limits::k_text_work * control_length;
+  if (m.budget.work > m.budget.work_limit) raise_format_error(m, msg::too_much_work);
 }
 
 std::size_t Run::execute() {

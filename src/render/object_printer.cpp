@@ -101,7 +101,7 @@ void append_octal(String& out, std::uint32_t c) {
 // with an error before it exhausts the C++ stack.
 class RenderDepth {
  public:
-  explicit RenderDepth(Module& m) : depth_(m.render_depth) {
+  explicit RenderDepth(Module& m) : depth_(m.depth.render) {
     if (depth_ >= limits::k_max_render_depth) {
       throw Error("obj->string: custom types nest renderings more than " +
                   std::to_string(limits::k_max_render_depth) + " levels deep");

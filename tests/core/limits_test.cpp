@@ -27,7 +27,7 @@ TEST(Limits, NestedRunsAtAndPastTheLimit) {
 
 TEST(Limits, RunsOfOneCallAtAndPastTheBudget) {
   Runtime rt;
-  detail::RuntimeAccess::module(rt).run_budget = 1000;
+  detail::RuntimeAccess::module(rt).budget.run_limit = 1000;
   // One run for the call and one per pass.
   Outcome at = run_format(rt, "~v@{~0*~}~a", "999 x");
   EXPECT_TRUE(at.ok) << at.diagnostic;
@@ -45,7 +45,7 @@ TEST(Limits, RunsOfOneCallAtAndPastTheBudget) {
 // within the run budget. Here with a budget lowered to 2^22 units.
 TEST(Limits, WorkOfOneCallIsBounded) {
   Runtime rt;
-  detail::RuntimeAccess::module(rt).work_budget = std::uint64_t{1} << 22;
+  detail::RuntimeAccess::module(rt).budget.work_limit = std::uint64_t{1} << 22;
   const std::string big(10'000, '7');
   std::string newlines;
   for (int i = 0; i < 1000; ++i) newlines += "~\n   ";
@@ -77,7 +77,7 @@ TEST(Limits, WorkOfOneCallIsBounded) {
 // Here with the bound lowered to 1000 characters.
 TEST(Limits, OutputOfOneCallAtAndPastTheBound) {
   Runtime rt;
-  detail::RuntimeAccess::module(rt).output_budget = 1000;
+  detail::RuntimeAccess::module(rt).budget.output_limit = 1000;
   const std::string past = "FORMAT: output of one call longer than 1000 characters, ARGS: ";
   const std::string two_strings = "(\"" + std::string(600, 'x') + "\" \"" + std::string(400, 'y') + "\")";
   expect_outputs(rt, {{"~500%~500%", "", std::string(1000, '\n')},
@@ -135,7 +135,7 @@ std::string shared_halves(int levels) {
 
 TEST(Limits, SharedStructurePrintsWithinTheWorkBudget) {
   Runtime rt;
-  detail::RuntimeAccess::module(rt).work_budget = std::uint64_t{1} << 22;
+  detail::RuntimeAccess::module(rt).budget.work_limit = std::uint64_t{1} << 22;
   const std::string dag = shared_halves(40);
   for (const char* control : {"~a", "~s", "~y", "~:a"}) {
     SCOPED_TRACE(control);
@@ -278,7 +278,7 @@ TEST(Limits, RunawayRecursionThroughTheErrorPathEndsAtTheBound) {
     EXPECT_STREQ(e.what(), "apply: too many nested procedure calls");
   }
   EXPECT_EQ(detail::RuntimeAccess::module(rt).apply_depth, 0);
-  EXPECT_EQ(detail::RuntimeAccess::module(rt).diagnostic_depth, 0);
+  EXPECT_EQ(detail::RuntimeAccess::module(rt).depth.diagnostic, 0);
 }
 
 TEST(Limits, RepeatCountAtTheStringLimit) {

@@ -282,8 +282,8 @@ TEST(PlanWriter, NestedInsideAnInterpretedCall) {
 TEST(PlanWriter, RunBudgetIsTheInterpretersOwn) {
   Runtime reference = runtime(false);
   Runtime planned = runtime(true);
-  detail::RuntimeAccess::module(reference).run_budget = 4;
-  detail::RuntimeAccess::module(planned).run_budget = 4;
+  detail::RuntimeAccess::module(reference).budget.run_limit = 4;
+  detail::RuntimeAccess::module(planned).budget.run_limit = 4;
   Value control = make_string("~{~a~}");
   for (const char* data : {"(1 2 3)", "(1 2 3 4)"}) {
     std::vector<Value> args = read_all(data);
@@ -310,19 +310,19 @@ TEST(PlanWriter, WorkAndOutputBudgetsAreTheInterpretersOwn) {
     Value control = make_string(c.control);
     std::vector<Value> args = read_all(c.args);
     for (std::uint64_t budget = 0; budget <= 6000; budget += 13) {
-      detail::RuntimeAccess::module(reference).work_budget = budget;
-      detail::RuntimeAccess::module(planned).work_budget = budget;
+      detail::RuntimeAccess::module(reference).budget.work_limit = budget;
+      detail::RuntimeAccess::module(planned).budget.work_limit = budget;
       EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << "work budget " << budget;
     }
-    detail::RuntimeAccess::module(reference).work_budget = limits::k_max_work_per_call;
-    detail::RuntimeAccess::module(planned).work_budget = limits::k_max_work_per_call;
+    detail::RuntimeAccess::module(reference).budget.work_limit = limits::k_max_work_per_call;
+    detail::RuntimeAccess::module(planned).budget.work_limit = limits::k_max_work_per_call;
     for (std::uint64_t budget = 0; budget <= 60; ++budget) {
-      detail::RuntimeAccess::module(reference).output_budget = budget;
-      detail::RuntimeAccess::module(planned).output_budget = budget;
+      detail::RuntimeAccess::module(reference).budget.output_limit = budget;
+      detail::RuntimeAccess::module(planned).budget.output_limit = budget;
       EXPECT_EQ(call(planned, control, args), call(reference, control, args)) << "output budget " << budget;
     }
-    detail::RuntimeAccess::module(reference).output_budget = limits::k_max_output_per_call;
-    detail::RuntimeAccess::module(planned).output_budget = limits::k_max_output_per_call;
+    detail::RuntimeAccess::module(reference).budget.output_limit = limits::k_max_output_per_call;
+    detail::RuntimeAccess::module(planned).budget.output_limit = limits::k_max_output_per_call;
   }
 }
 
