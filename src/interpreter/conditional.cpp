@@ -2,9 +2,8 @@
 // selector and the scan collects the clauses as views of the control text;
 // the closing directive runs the chosen clause through a nested run.
 
-#include <optional>
-
 #include "core/messages.hpp"
+#include "interpreter/clause_choice.hpp"
 #include "interpreter/handlers.hpp"
 #include "runtime/number.hpp"
 
@@ -12,48 +11,37 @@ namespace tildefmt::handlers {
 
 namespace {
 
-// The index that a number choice's selector names, if it is below `count`.
-// An inexact integer such as 2.0 names the clause of its exact value.
-std::optional<std::size_t> clause_index(const Value& selector, std::size_t count) {
-  if (compare_numbers(selector, integer(static_cast<std::int64_t>(count))) >= 0) return std::nullopt;
-  if (selector.is_fixnum()) return static_cast<std::size_t>(selector.fixnum_value());
-  return static_cast<std::size_t>(detail::as<detail::Flonum>(selector)->d);
-}
-
 // Runs a clause on the arguments not yet taken and counts what it used.
 void run_on_remaining(Run& r, const TextSpan& clause) {
   ArgList rest(r.remaining_args(), r.remaining_count());
   r.advance_arg_pos(run_nested(r.m, clause, rest));
 }
 
-void choose_number(Run& r) {
+void choose(Run& r) {
   const Value& selector = r.cond_arg;
-  if (!is_integer(selector) || is_negative(selector)) r.positional_error(msg::not_positive_integer);
-  if (auto i = clause_index(selector, r.clauses.size())) {
-    TextSpan chosen = r.clauses[*i];
-    run_on_remaining(r, chosen);
-  } else if (r.default_marked) {
-    TextSpan chosen = r.default_clause;
-    run_on_remaining(r, chosen);
+  const std::size_t clauses = r.clauses.size();
+  ClauseChoice choice;
+  switch (r.cond_type) {
+    case CondType::if_then: choice = if_choice(selector); break;
+    case CondType::if_else_then: choice = if_else_choice(selector, clauses); break;
+    case CondType::num_case: choice = number_choice(selector, clauses, r.default_marked); break;
+    case CondType::none: return;
   }
-}
-
-void choose_if_else(Run& r) {
-  std::size_t i = r.cond_arg.is_false() ? 0 : 1;
-  // The default of a `~:;` is not a second clause: a true selector with
-  // only one clause is a malformed control string, not an empty choice.
-  if (i >= r.clauses.size()) r.positional_error(msg::no_second_clause);
-  TextSpan chosen = r.clauses[i];
+  switch (choice.what) {
+    case ClauseChoice::What::none: return;
+    case ClauseChoice::What::not_an_index: r.positional_error(msg::not_positive_integer);
+    case ClauseChoice::What::no_second_clause: r.positional_error(msg::no_second_clause);
+    case ClauseChoice::What::run: break;
+  }
+  TextSpan chosen = choice.index < clauses ? r.clauses[choice.index] : r.default_clause;
+  if (r.cond_type == CondType::if_then) {
+    // The clause sees the selector as its only argument; what it uses of
+    // it does not move this run's position.
+    ArgList selector_only(list({selector}), 1);
+    run_nested(r.m, chosen, selector_only);
+    return;
+  }
   run_on_remaining(r, chosen);
-}
-
-void choose_if(Run& r) {
-  if (r.cond_arg.is_false()) return;
-  // The clause sees the selector as its only argument; what it uses of it
-  // does not move this run's position.
-  ArgList selector_only(list({r.cond_arg}), 1);
-  TextSpan chosen = r.clauses.front();
-  run_nested(r.m, chosen, selector_only);
 }
 
 }  // namespace
@@ -105,12 +93,7 @@ Next close_bracket(Run& r) {
   } else {
     r.clauses.push_back(last);
   }
-  switch (r.cond_type) {
-    case CondType::if_then: choose_if(r); break;
-    case CondType::if_else_then: choose_if_else(r); break;
-    case CondType::num_case: choose_number(r); break;
-    case CondType::none: break;
-  }
+  choose(r);
   return Next::text;
 }
 

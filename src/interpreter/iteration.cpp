@@ -4,10 +4,12 @@
 // run on its own argument list.
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "core/messages.hpp"
 #include "interpreter/handlers.hpp"
+#include "interpreter/pass_loop.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -43,25 +45,25 @@ class Body {
 
 // Passes over tails of `list` (length n): each pass starts where the
 // previous one stopped. The cursor only moves forward, by what each pass
-// used, so a long list costs one walk in all. `limit` counts every pass, or
-// with `idle_only` only the passes that took no argument. Returns the
-// position reached.
+// used, so a long list costs one walk in all. Returns the position reached.
 std::size_t run_tails(Run& r, const Body& body, Value list, std::size_t n, std::size_t limit,
                       bool idle_only) {
   std::size_t p = 0;
   Value tail = std::move(list);
-  for (std::size_t i = 0; p < n && i < limit;) {
-    ArgList pass(tail, n - p);
-    std::size_t used = body.run(r.m, pass);
-    if (used == 0 || !idle_only) ++i;
-    std::size_t step = used < n - p ? used : n - p;
-    for (std::size_t k = 0; k < step; ++k) {
-      if (!tail.is_pair()) list_changed();
-      Value next = detail::as<detail::Pair>(tail)->cdr;
-      tail = std::move(next);
-    }
-    p = used > SIZE_MAX - p ? SIZE_MAX : p + used;
-  }
+  run_passes(
+      limit, idle_only, [&] { return p < n; },
+      [&]() -> std::optional<std::size_t> {
+        ArgList pass(tail, n - p);
+        std::size_t used = body.run(r.m, pass);
+        std::size_t step = used < n - p ? used : n - p;
+        for (std::size_t k = 0; k < step; ++k) {
+          if (!tail.is_pair()) list_changed();
+          Value next = detail::as<detail::Pair>(tail)->cdr;
+          tail = std::move(next);
+        }
+        p = used > SIZE_MAX - p ? SIZE_MAX : p + used;
+        return used;
+      });
   return p;
 }
 
@@ -72,17 +74,21 @@ std::size_t run_sublists(Run& r, const Body& body, Value list, std::size_t n, st
                          const char* not_a_list) {
   std::size_t i = 0;
   Value rest = std::move(list);
-  for (; i < n && i < limit; ++i) {
-    if (!rest.is_pair()) list_changed();
-    const auto* pair = detail::as<detail::Pair>(rest);
-    Value element = pair->car;
-    Value next = pair->cdr;
-    std::size_t length = proper_list_length(element);
-    if (length == SIZE_MAX) r.positional_error(not_a_list);
-    ArgList pass(std::move(element), length);
-    body.run(r.m, pass);
-    rest = std::move(next);
-  }
+  run_passes(
+      limit, false, [&] { return i < n; },
+      [&]() -> std::optional<std::size_t> {
+        if (!rest.is_pair()) list_changed();
+        const auto* pair = detail::as<detail::Pair>(rest);
+        Value element = pair->car;
+        Value next = pair->cdr;
+        std::size_t length = proper_list_length(element);
+        if (length == SIZE_MAX) r.positional_error(not_a_list);
+        ArgList pass(std::move(element), length);
+        body.run(r.m, pass);
+        rest = std::move(next);
+        ++i;
+        return length;
+      });
   return i;
 }
 
@@ -160,7 +166,8 @@ Next close_brace(Run& r) {
     }
     case IterType::sublists: {
       Value list = list_argument(r, n);
-      run_sublists(r, body, std::move(list), n, idle_only ? SIZE_MAX : limit, msg::expected_list_of_lists);
+      run_sublists(r, body, std::move(list), n, sublist_pass_limit(limit, idle_only),
+                   msg::expected_list_of_lists);
       break;
     }
     case IterType::rest_args:
@@ -169,7 +176,7 @@ Next close_brace(Run& r) {
       break;
     case IterType::rest_sublists:
       n = r.remaining_count();
-      r.advance_arg_pos(run_sublists(r, body, r.remaining_args(), n, idle_only ? SIZE_MAX : limit,
+      r.advance_arg_pos(run_sublists(r, body, r.remaining_args(), n, sublist_pass_limit(limit, idle_only),
                                      msg::expected_list_arguments));
       break;
     case IterType::none: break;

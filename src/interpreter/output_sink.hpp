@@ -95,11 +95,14 @@ class OutputSink {
     out_.append(t, from, count);
   }
 
-  void repeated(char32_t c, std::size_t count) {
+  [[gnu::always_inline]] void repeated(char32_t c, std::size_t count) {
     if (c <= 0xFF && count <= k_room) {
-      if (char* at = reserve(count)) {
+      // A short run is one 8-byte store (the compiler would otherwise turn
+      // a byte loop into a call to memset).
+      if (char* at = reserve(count < 8 ? 8 : count)) {
         if (count <= 8) {
-          for (std::size_t i = 0; i < count; ++i) at[i] = static_cast<char>(c);
+          const std::uint64_t eight = 0x0101010101010101ULL * static_cast<std::uint8_t>(c);
+          std::memcpy(at, &eight, 8);
         } else {
           std::memset(at, static_cast<int>(c), count);
         }

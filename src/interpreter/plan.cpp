@@ -4,6 +4,7 @@
 #include <span>
 
 #include "interpreter/directive_list.hpp"
+#include "interpreter/pass_loop.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/number.hpp"
 #include "tildefmt/error.hpp"
@@ -285,7 +286,8 @@ class Builder {
                  : open.modifier == Modifier::at  ? Kind::choose_if
                                                   : Kind::choose_number);
     if (!params(open).empty()) {
-      if (!constant_count(params(open), out.selector)) return false;
+      std::int64_t count = 0;
+      if (!constant_count(params(open), count)) return false;
       out.constant_selector = true;
       out.selector_value = params(open)[0];
     }

@@ -64,8 +64,7 @@ struct Plan {
     static constexpr std::size_t k_short = 16;
     char bytes[k_short] = {};
     std::size_t count = 0;  // repeat: copies; iterate: pass limit
-    std::int64_t selector = 0;
-    Value selector_value;  // choose_if: the constant selector as a value
+    Value selector_value;   // choose_*: the constant selector
     // object / integer with parameters: what `format:pad-str` is handed
     PadRequest pad;
     // integer: the directive's parameters, for numbers other than fixnums

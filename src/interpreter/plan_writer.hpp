@@ -19,6 +19,8 @@
 #include <string_view>
 
 #include "interpreter/arg_cursor.hpp"
+#include "interpreter/clause_choice.hpp"
+#include "interpreter/pass_loop.hpp"
 #include "interpreter/plan.hpp"
 #include "render/directive_text.hpp"
 #include "render/number_text.hpp"
@@ -53,7 +55,7 @@ class PlanWriter {
 
   // The top-level run of the call, whose work the caller has charged.
   template <PlanArguments Args>
-  bool run_top(const Plan& plan, Args& args) {
+  [[gnu::always_inline]] bool run_top(const Plan& plan, Args& args) {
     return run_inline(plan, args);
   }
 
@@ -82,19 +84,15 @@ class PlanWriter {
           if (!plural(op, args, start)) return false;
           break;
         case Kind::choose_if:
-          if (!choose_if(op, args)) return false;
+        case Kind::choose_if_else:
+        case Kind::choose_number:
+          if (!choose(op, args)) return false;
           break;
         case Kind::caret:
           if (args.empty()) return true;
           break;
         case Kind::iterate:
           if (!iterate(op, args)) return false;
-          break;
-        case Kind::choose_number:
-          if (!choose_number(op, args)) return false;
-          break;
-        case Kind::choose_if_else:
-          if (!choose_if_else(op, args)) return false;
           break;
       }
     }
@@ -211,30 +209,22 @@ class PlanWriter {
                                                  : 0;
   }
 
+  // The passes of a body over the arguments, as the interpreter makes them
+  // (pass_loop.hpp), stopping where the work left allows no more.
   template <PlanArguments Args>
-  bool passes(const Plan& body, Args& args, std::size_t limit) {
+  bool passes(const Plan& body, Args& args, std::size_t limit, bool idle_only) {
     const std::uint64_t allowed = passes_within_work(body);
-    std::uint64_t i = 0;
-    for (; !args.empty() && i < limit; ++i) {
-      if (i == allowed || !run_inline(body, args)) return false;
-    }
-    m_.budget.work += i * body.run_work;
-    return true;
-  }
-
-  // The passes under the default limit, which counts only the passes that
-  // took no argument.
-  template <PlanArguments Args>
-  bool idle_limited_passes(const Plan& body, Args& args, std::size_t limit) {
-    const std::uint64_t allowed = passes_within_work(body);
-    std::uint64_t i = 0;
-    for (std::size_t idle = 0; !args.empty() && idle < limit; ++i) {
-      std::size_t before = args.taken();
-      if (i == allowed || !run_inline(body, args)) return false;
-      if (args.taken() == before) ++idle;
-    }
-    m_.budget.work += i * body.run_work;
-    return true;
+    std::uint64_t done = 0;
+    bool complete = run_passes(
+        limit, idle_only, [&] { return !args.empty(); },
+        [&]() -> std::optional<std::size_t> {
+          const std::size_t before = args.taken();
+          if (done == allowed || !run_inline(body, args)) return std::nullopt;
+          ++done;
+          return args.taken() - before;
+        });
+    m_.budget.work += done * body.run_work;
+    return complete;
   }
 
   // The passes of a join body (item, ~^, separator) written out: the same
@@ -273,23 +263,24 @@ class PlanWriter {
   // must be a proper list.
   template <PlanArguments Args>
   bool sublist_passes(const Plan& body, Args& elements, std::size_t limit) {
-    for (std::size_t i = 0; !elements.empty() && i < limit; ++i) {
-      auto pass = elements.next_list();
-      if (!pass || !run(body, *pass) || !pass->rest_is_proper()) return false;
-    }
-    return true;
+    return run_passes(
+        limit, false, [&] { return !elements.empty(); },
+        [&]() -> std::optional<std::size_t> {
+          auto pass = elements.next_list();
+          if (!pass || !run(body, *pass) || !pass->rest_is_proper()) return std::nullopt;
+          return pass->taken();
+        });
   }
 
   template <PlanArguments Args>
   bool iterate(const Plan::Op& op, Args& args) {
     const Plan& body = *op.sub[0];
     auto all_passes = [&](auto& items) {
-      // One pass per element, and a join's pass takes an element each time,
-      // so under the default limit both run over the whole list.
-      std::size_t limit = op.idle_limit ? SIZE_MAX : op.count;
-      if (op.sublists) return sublist_passes(body, items, limit);
-      if (op.joins) return joined_passes(body, items, limit);
-      return op.idle_limit ? idle_limited_passes(body, items, op.count) : passes(body, items, op.count);
+      if (op.sublists) return sublist_passes(body, items, sublist_pass_limit(op.count, op.idle_limit));
+      // A join's pass takes an element each time, so under the default
+      // limit it runs over the whole list.
+      if (op.joins) return joined_passes(body, items, op.idle_limit ? SIZE_MAX : op.count);
+      return passes(body, items, op.count, op.idle_limit);
     };
     if (op.rest) return all_passes(args);
     auto items = args.next_list();
@@ -326,45 +317,35 @@ class PlanWriter {
     return true;
   }
 
-  // The clause sees the selector as its only argument; what it uses of it
-  // does not move this run's position.
+  // A conditional: the clause chosen as the interpreter chooses it
+  // (clause_choice.hpp); a selector it refuses is the interpreter's to
+  // report.
   template <PlanArguments Args>
-  bool choose_if(const Plan::Op& op, Args& args) {
+  [[gnu::noinline]] bool choose(const Plan::Op& op, Args& args) {
     const Value* selector = &op.selector_value;
     if (!op.constant_selector) {
       selector = args.next();
       if (selector == nullptr) return false;
     }
-    if (selector->is_false()) return true;
-    ArgCursor only(std::span<const Value>(selector, 1));
-    return run(*op.sub[0], only);
-  }
-
-  std::size_t clause_count(const Plan::Op& op) const { return op.sub.size() - (op.has_default ? 1 : 0); }
-
-  template <PlanArguments Args>
-  bool choose_number(const Plan::Op& op, Args& args) {
-    std::int64_t selector = op.selector;
-    if (!op.constant_selector) {
-      const Value* arg = args.next();
-      if (arg == nullptr || !arg->is_fixnum() || arg->fixnum_value() < 0) return false;
-      selector = arg->fixnum_value();
+    const std::size_t clauses = op.sub.size() - (op.has_default ? 1 : 0);
+    ClauseChoice choice = op.kind == Kind::choose_if ? if_choice(*selector)
+                          : op.kind == Kind::choose_if_else
+                              ? if_else_choice(*selector, clauses)
+                              : number_choice(*selector, clauses, op.has_default);
+    switch (choice.what) {
+      case ClauseChoice::What::none: return true;
+      case ClauseChoice::What::not_an_index:
+      case ClauseChoice::What::no_second_clause: return false;
+      case ClauseChoice::What::run: break;
     }
-    auto index = static_cast<std::uint64_t>(selector);
-    if (index < clause_count(op)) return run(*op.sub[index], args);
-    return !op.has_default || run(*op.sub.back(), args);
-  }
-
-  template <PlanArguments Args>
-  bool choose_if_else(const Plan::Op& op, Args& args) {
-    bool truth = true;  // a count parameter is a number, never false
-    if (!op.constant_selector) {
-      const Value* arg = args.next();
-      if (arg == nullptr) return false;
-      truth = !arg->is_false();
+    const Plan& clause = *op.sub[choice.index];
+    if (op.kind == Kind::choose_if) {
+      // The clause sees the selector as its only argument; what it uses of
+      // it does not move this run's position.
+      ArgCursor only(std::span<const Value>(selector, 1));
+      return run(clause, only);
     }
-    std::size_t index = truth ? 1 : 0;
-    return index < clause_count(op) && run(*op.sub[index], args);
+    return run(clause, args);
   }
 };
 

@@ -164,11 +164,6 @@ class Run {
 std::size_t run_nested(Module& m, const TextSpan& text, ArgList& args);
 std::size_t run_nested(Module& m, const Value& control, ArgList& args);
 
-// Without a count, `~{` and `~@{` go on while arguments remain; this many
-// passes that take no argument end the loop, which is all the default
-// limit is for: a body that uses nothing would otherwise never end.
-inline constexpr std::size_t k_default_idle_passes = 100;
-
 // The dispatch table: directive character (upper-cased) to handler.
 Handler handler_for(char32_t c);
 // Whether the handlers cover exactly the directives of the table (a test).

@@ -97,6 +97,12 @@ const Case k_cases[] = {
     {"~:[a~]", "#t"},
     {"~:[a~:;b~]", "#t"},
     {"~[a~;b~]", "-1"},
+    // Selectors that are no fixnum: an inexact integer names its clause,
+    // a bignum the default, a fraction or a negative inexact is refused.
+    {"~[a~;b~;c~]|~[a~;b~:;d~]|~[a~;b~:;d~]", "2.0 1.0 12345678901234567890"},
+    {"~[a~;b~]", "1/2"},
+    {"~[a~;b~]", "-1.0"},
+    {"~[a~;b~]|~:[n~;y~]", "5.0 2.0"},
     {"~a item~:p, ~a pon~:@p, ~@p ~p", "1 2 1 5"},
     {"~:p", ""},
     {"~{~a~:p~^ ~}|~{~:p~}", "(1 2) (1)"},
