@@ -17,31 +17,38 @@ void run_on_remaining(Run& r, const TextSpan& clause) {
   r.advance_arg_pos(run_nested(r.m, clause, rest));
 }
 
-void choose(Run& r) {
-  const Value& selector = r.cond_arg;
-  const std::size_t clauses = r.clauses.size();
-  ClauseChoice choice;
+// The clause sees the selector as its only argument; what it uses of it
+// does not move this run's position.
+void run_on_selector(Run& r, const TextSpan& clause) {
+  ArgList selector_only(list({r.cond_arg}), 1);
+  run_nested(r.m, clause, selector_only);
+}
+
+ClauseChoice decide(const Run& r) {
   switch (r.cond_type) {
-    case CondType::if_then: choice = if_choice(selector); break;
-    case CondType::if_else_then: choice = if_else_choice(selector, clauses); break;
-    case CondType::num_case: choice = number_choice(selector, clauses, r.default_marked); break;
-    case CondType::none: return;
+    case CondType::if_then: return if_choice(r.cond_arg);
+    case CondType::if_else_then: return if_else_choice(r.cond_arg, r.clauses.size());
+    case CondType::num_case: return number_choice(r.cond_arg, r.clauses.size(), r.default_marked);
+    case CondType::none: break;
   }
+  return {};
+}
+
+// Kept small: nested conditionals nest its frame once per level.
+void choose(Run& r) {
+  const ClauseChoice choice = decide(r);
   switch (choice.what) {
     case ClauseChoice::What::none: return;
     case ClauseChoice::What::not_an_index: r.positional_error(msg::not_positive_integer);
     case ClauseChoice::What::no_second_clause: r.positional_error(msg::no_second_clause);
     case ClauseChoice::What::run: break;
   }
-  TextSpan chosen = choice.index < clauses ? r.clauses[choice.index] : r.default_clause;
+  TextSpan chosen = choice.index < r.clauses.size() ? r.clauses[choice.index] : r.default_clause;
   if (r.cond_type == CondType::if_then) {
-    // The clause sees the selector as its only argument; what it uses of
-    // it does not move this run's position.
-    ArgList selector_only(list({selector}), 1);
-    run_nested(r.m, chosen, selector_only);
-    return;
+    run_on_selector(r, chosen);
+  } else {
+    run_on_remaining(r, chosen);
   }
-  run_on_remaining(r, chosen);
 }
 
 }  // namespace
