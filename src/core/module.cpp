@@ -238,7 +238,7 @@ Value Module::literal_control_string(std::string_view text) {
   return slot.string;
 }
 
-detail::String& Module::new_direct_output() {
+detail::String& Module::new_plan_output() {
   buffer_pending_ = false;
   Value& buffer = global_slot(Global::output_buffer);
   buffer = detail::new_string();

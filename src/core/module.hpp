@@ -121,7 +121,7 @@ class Module : public HostEnv {
   // buffer, emptied, when the buffer alone holds it and it is small, so
   // nobody can see it reused; a new string otherwise. A planned call that
   // gives up calls reset_output_buffer().
-  detail::String& begin_direct_output() {
+  detail::String& begin_plan_output() {
     // Larger buffers are not kept: a small result must not hold on to the
     // memory of a large one.
     constexpr std::size_t k_max_reused_capacity = 1024;
@@ -138,7 +138,7 @@ class Module : public HostEnv {
         return *s;
       }
     }
-    return new_direct_output();
+    return new_plan_output();
   }
 
   // The control string for `text` handed in as C++ text: the same string
@@ -182,10 +182,10 @@ class Module : public HostEnv {
   bool call_is_running(std::uint64_t call) const noexcept { return escape_is_open(call); }
   bool call_in_progress() const noexcept { return any_escape_open(); }
   // The state a `format` call to a string leaves behind, for a call that was
-  // written without interpreter runs into begin_direct_output()'s string:
+  // written without interpreter runs into begin_plan_output()'s string:
   // `runs` is the run count it ends with. Returns the call's result, the
   // output buffer.
-  [[gnu::always_inline]] Value finish_direct_call(std::span<const Value> args, std::uint64_t runs) {
+  [[gnu::always_inline]] Value finish_plan_call(std::span<const Value> args, std::uint64_t runs) {
     finish_call_state(args, runs);
     Value& buffer = global_slot(Global::output_buffer);
     // An empty output is the shared empty string, as the interpreter leaves it.
@@ -316,7 +316,7 @@ class Module : public HostEnv {
   static SlotHooks slot_hooks() noexcept;
   static void write_hook(HostEnv& env, std::size_t index, Value v);
   static void read_hook(const HostEnv& env, std::size_t index);
-  detail::String& new_direct_output();
+  detail::String& new_plan_output();
 };
 
 }  // namespace tildefmt

@@ -108,12 +108,12 @@ Value run_call(Module& m, std::span<const Value> a) {
   std::uint64_t work_start = m.call_in_progress() ? m.budget.work : 0;
   m.budget.work = work_start;
   std::uint64_t runs = 0;
-  if (!write_plan(m, plan, a, m.budget.run_limit - start, m.begin_direct_output(), runs)) {
+  if (!write_plan(m, plan, a, m.budget.run_limit - start, m.begin_plan_output(), runs)) {
     m.budget.work = work_start;
     m.reset_output_buffer();
     return false;
   }
-  result = m.finish_direct_call(a, start + runs);
+  result = m.finish_plan_call(a, start + runs);
   return true;
 }
 
