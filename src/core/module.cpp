@@ -205,17 +205,29 @@ Module::ControlText& Module::control_slot(std::string_view text) {
 }
 
 Value Module::control_string(std::string_view text) {
+  // The text of the last call, most often the same, is found without
+  // hashing.
+  ControlText* slot_of_last = last_control_text_;
+  if (slot_of_last != nullptr && slot_of_last->text->size() == text.size() &&
+      same_bytes(slot_of_last->text->data(), text.data(), text.size()) &&
+      detail::as<detail::String>(slot_of_last->string)->version == slot_of_last->version) {
+    return slot_of_last->string;
+  }
   ControlText& slot = control_slot(text);
   if (slot.string.is_string() && *slot.text == text &&
       detail::as<detail::String>(slot.string)->version == slot.version) {
+    last_control_text_ = &slot;
     return slot.string;
   }
-  slot.string = make_string(text);
+  Value string = make_string(text);
   // A new text, not an assignment: a lazy output buffer may still hold
   // the old one.
-  slot.text = std::make_shared<const std::string>(text);
+  auto kept = std::make_shared<const std::string>(text);
+  slot.string = std::move(string);
+  slot.text = std::move(kept);
   slot.version = detail::as<detail::String>(slot.string)->version;
   slot.plain = is_plain_text(text);
+  last_control_text_ = &slot;
   return slot.string;
 }
 
@@ -306,18 +318,7 @@ void Module::end_call(std::uint64_t call, std::span<const Value> args) {
   (void)call;
 }
 
-void Module::finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output,
-                              std::span<const detail::RangeArg> ranges) {
-  finish_call_state(args, runs);
-  global_slot(Global::output_buffer) = empty_buffer_;
-  if (output.text.empty()) {
-    pending_buffer_ = KeptText{};
-  } else {
-    // The spare output is kept now; the next call writes into the other.
-    if (output.text.data() == kept_outputs_[spare_output_].data()) spare_output_ ^= 1;
-    pending_buffer_ = std::move(output);
-    buffer_pending_ = true;
-  }
+void Module::keep_ranges(std::span<const detail::RangeArg> ranges) {
   if (kept_ranges_.size() < ranges.size()) kept_ranges_.resize(ranges.size());
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const detail::RangeArg& r = ranges[i];

@@ -19,6 +19,8 @@
 #include "core/call_state.hpp"
 #include "core/globals.hpp"
 #include "runtime/builtin_entry.hpp"
+#include "runtime/byte_buffer.hpp"
+#include "runtime/same_bytes.hpp"
 #include "runtime/host_env.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/object.hpp"
@@ -197,18 +199,31 @@ class Module : public HostEnv {
   // buffer is made from `output` only when something reads it. The slots of
   // `ranges` among `args` hold no Value: `format:args` has the lists they
   // convert to there, made from a copy of their elements when read.
-  void finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output,
-                        std::span<const detail::RangeArg> ranges = {});
+  [[gnu::always_inline]] void finish_kept_call(std::span<const Value> args, std::uint64_t runs,
+                                               KeptText output,
+                                               std::span<const detail::RangeArg> ranges = {}) {
+    finish_call_state(args, runs);
+    Value& buffer = global_slot(Global::output_buffer);
+    if (buffer.bits() != empty_buffer_.bits()) buffer = empty_buffer_;
+    // An empty output is the empty buffer itself, as the interpreter leaves it.
+    buffer_pending_ = !output.text.empty();
+    if (buffer_pending_) {
+      // The spare output is kept now; the next call writes into the other.
+      if (output.text.data() == kept_outputs_[spare_output_].data()) spare_output_ ^= 1;
+      pending_buffer_ = std::move(output);
+    }
+    if (!ranges.empty()) keep_ranges(ranges);
+  }
   // A string for a variadic call to write its output into, which
   // finish_kept_call may then keep for the output buffer: never the one the
   // output buffer is still to be made from. It is emptied; it keeps its
   // memory unless that is much more than its last output needed.
-  std::string& spare_output() {
-    std::string& s = kept_outputs_[spare_output_];
+  ByteBuffer& spare_output() {
+    ByteBuffer& b = kept_outputs_[spare_output_];
     constexpr std::size_t k_max_kept_capacity = 65536;
-    if (s.capacity() > k_max_kept_capacity && s.capacity() > 4 * s.size()) std::string().swap(s);
-    s.clear();
-    return s;
+    if (b.capacity() > k_max_kept_capacity && b.capacity() > 4 * b.size()) b.release();
+    b.clear();
+    return b;
   }
   // The output buffer, for a reader outside the interpreter's own runs.
   const Value& output_buffer() const {
@@ -281,6 +296,8 @@ class Module : public HostEnv {
   // The last text too long for control_texts_, kept whole so that a large
   // template used again and again is compared, not decoded, each time.
   ControlText large_text_;
+  // The slot control_string() returned last (filled in by then).
+  ControlText* last_control_text_ = nullptr;
   std::array<LiteralText, 16> literal_texts_;
   bool hooks_are_builtin_ = false;
   bool compute_hooks_are_builtin() const noexcept;
@@ -307,7 +324,8 @@ class Module : public HostEnv {
     detail::RangeArg range;  // over `bytes`
   };
   std::vector<KeptRange> kept_ranges_;
-  std::array<std::string, 2> kept_outputs_;
+  void keep_ranges(std::span<const detail::RangeArg> ranges);
+  std::array<ByteBuffer, 2> kept_outputs_;
   std::size_t spare_output_ = 0;
   std::size_t kept_ranges_count_ = 0;
   void materialize(Global g) const;

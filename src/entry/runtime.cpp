@@ -132,7 +132,10 @@ std::string Runtime::format(std::string_view control, std::span<const Value> arg
 void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
                             std::span<const detail::RangeArg> ranges) {
   Module& m = *module_;
-  if (ranges.empty() && guarded(m, [&] { return append_plain_call(m, out, control, literal, call); })) return;
+  if (ranges.empty() && call.size() == 2 &&
+      guarded(m, [&] { return append_plain_call(m, out, control, literal, call); })) {
+    return;
+  }
   // Fills in the destination and the control string either way.
   if (guarded(m, [&] { return append_planned_call(m, out, control, literal, call, ranges); })) return;
   // Everything below sees the ranges as the lists they convert to.

@@ -43,7 +43,7 @@ const Plan* plan_of(Module& m, const Value& control) {
 // Writes the call's output into `kept` from `plan`: true with the runs
 // made, or false when the plan cannot write it as the interpreter would.
 bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
-                std::span<const detail::RangeArg> ranges, std::string& kept, std::uint64_t& runs) {
+                std::span<const detail::RangeArg> ranges, ByteBuffer& kept, std::uint64_t& runs) {
   PlannedWrite planned(m);
   try {
     Output output(kept, m.budget.output_limit);
@@ -73,20 +73,20 @@ bool append_planned_call(Module& m, std::string& out, std::string_view control, 
   // A call made from within another (by a hook, say) shares its budgets:
   // the engine makes it.
   if (!m.uses_text_cache || m.call_in_progress() || !m.hooks_are_builtin() ||
-      !is_builtin_format(m.global(Global::format)) || m.apply_depth >= limits::k_max_apply_depth ||
-      detail::stack_low()) {
+      !(m.holds_builtin(Global::format) || is_builtin_format(m.global(Global::format))) ||
+      m.apply_depth >= limits::k_max_apply_depth || detail::stack_low()) {
     return false;
   }
   const Plan* plan = plan_of(m, call[1]);
   if (plan == nullptr) return false;
-  std::string& kept = m.spare_output();
+  ByteBuffer& kept = m.spare_output();
   std::uint64_t runs = 0;
   if (!write_call(m, *plan, call, ranges, kept, runs)) {
     m.budget.work = 0;
     return false;
   }
-  out.append(kept);
-  m.finish_kept_call(call, runs, KeptText{nullptr, kept}, ranges);
+  if (kept.size() != 0) out.append(kept.data(), kept.size());
+  m.finish_kept_call(call, runs, KeptText{nullptr, kept.view()}, ranges);
   return true;
 }
 

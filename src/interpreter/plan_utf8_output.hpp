@@ -1,7 +1,7 @@
 #pragma once
 
-// A plan's output written as UTF-8 into a std::string, through a small
-// buffer: the output of the variadic calls, which hand UTF-8 to the caller.
+// A plan's output written as UTF-8 into a ByteBuffer: the output of the
+// variadic calls, which hand UTF-8 to the caller.
 // Pieces come as Latin-1 bytes or Scheme strings; whatever is not ASCII is
 // encoded on the way. The output is never let grow past a limit of bytes
 // (never fewer than the characters a Scheme string of it would hold): the
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "render/padding.hpp"
+#include "runtime/byte_buffer.hpp"
 #include "runtime/object.hpp"
 #include "tildefmt/error.hpp"
 
@@ -20,50 +21,40 @@ namespace tildefmt {
 
 class Utf8Output {
  public:
-  Utf8Output(std::string& out, std::uint64_t limit) : out_(out), start_(out.size()), limit_(limit) {}
+  Utf8Output(ByteBuffer& out, std::uint64_t limit) : out_(out), start_(out.size()), limit_(limit) {}
   Utf8Output(const Utf8Output&) = delete;
   Utf8Output& operator=(const Utf8Output&) = delete;
 
-  // Hands the buffered bytes to the string.
-  void finish() {
-    auto n = static_cast<std::size_t>(cursor_ - buffer_);
-    if (n == 0) return;
-    cursor_ = buffer_;
-    room(n);
-    out_.append(buffer_, n);
+  // The call is complete: the output must be within its limit.
+  void finish() const {
+    if (out_.size() - start_ > limit_) too_long();
   }
 
-  // The characters written, once finished: what the output would be as a
-  // Scheme string.
+  // The characters written: what the output would be as a Scheme string.
   std::size_t characters() const noexcept { return out_.size() - start_ - continuation_bytes_; }
 
-  static constexpr std::size_t k_room = 512;
-  // Room for `n` (at most k_room) Latin-1 bytes written in place.
-  [[gnu::always_inline]] char* reserve(std::size_t n) {
-    if (static_cast<std::size_t>(buffer_ + k_room - cursor_) < n) finish();
-    return cursor_;
-  }
+  // Room for `n` Latin-1 bytes written in place.
+  [[gnu::always_inline]] char* reserve(std::size_t n) { return room(n); }
   // The bytes up to `to` are written; any that is not ASCII is encoded.
   [[gnu::always_inline]] void commit(char* to) {
-    const char* from = cursor_;
-    if (!ascii(from, static_cast<std::size_t>(to - from))) {
-      char latin1[k_room];
-      std::size_t n = static_cast<std::size_t>(to - from);
-      std::memcpy(latin1, from, n);
-      latin1_bytes(std::string_view(latin1, n));
+    char* from = room(0);
+    auto n = static_cast<std::size_t>(to - from);
+    if (!ascii(from, n)) {
+      std::string latin1(from, n);
+      latin1_bytes(latin1);
       return;
     }
-    cursor_ = to;
+    out_.commit(to);
   }
 
   [[gnu::always_inline]] void bytes(std::string_view b) {
-    if (b.size() <= k_room && ascii(b.data(), b.size())) {
-      char* at = reserve(b.size());
+    if (b.size() <= 64 ? ascii_short(b.data(), b.size()) : ascii(b.data(), b.size())) {
+      char* at = room(b.size());
       copy_small(at, b.data(), b.size());
-      cursor_ += b.size();
+      out_.commit(at + b.size());
       return;
     }
-    long_bytes(b);
+    latin1_bytes(b);
   }
 
   // `n` (at most 16) bytes from a 16-byte array: one fixed-size move.
@@ -74,9 +65,9 @@ class Utf8Output {
     std::uint64_t keep0 = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
     std::uint64_t keep1 = n >= 16 ? ~std::uint64_t{0} : n <= 8 ? 0 : (std::uint64_t{1} << (8 * (n - 8))) - 1;
     if ((((w[0] & keep0) | (w[1] & keep1)) & k_high_bits) == 0) {
-      char* at = reserve(16);
+      char* at = room(16);
       std::memcpy(at, b, 16);
-      cursor_ += n;
+      out_.commit(at + n);
       return;
     }
     latin1_bytes(std::string_view(b, n));
@@ -93,10 +84,14 @@ class Utf8Output {
   }
 
   void repeated(char32_t c, std::size_t count) {
-    if (c < 0x80 && count <= k_room) {
-      char* at = reserve(count);
-      std::memset(at, static_cast<int>(c), count);
-      cursor_ += count;
+    if (c < 0x80) {
+      char* at = room(count);
+      if (count <= 8) {
+        for (std::size_t i = 0; i < count; ++i) at[i] = static_cast<char>(c);
+      } else {
+        std::memset(at, static_cast<int>(c), count);
+      }
+      out_.commit(at + count);
       return;
     }
     for (std::size_t i = 0; i < count; ++i) character(c);
@@ -117,6 +112,22 @@ class Utf8Output {
 
  private:
   static constexpr std::uint64_t k_high_bits = 0x8080808080808080ULL;
+
+  // For the short pieces most are: no loop over words.
+  [[gnu::always_inline]] static bool ascii_short(const char* p, std::size_t n) noexcept {
+    if (n >= 8) return ascii(p, n);
+    std::uint64_t high = 0;
+    if (n >= 4) {
+      std::uint32_t a;
+      std::uint32_t b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      high = a | b;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
+    }
+    return (high & k_high_bits) == 0;
+  }
 
   static bool ascii(const char* p, std::size_t n) noexcept {
     std::uint64_t high = 0;
@@ -146,17 +157,6 @@ class Utf8Output {
     }
   }
 
-  // A long piece goes straight to the string, after the buffered bytes.
-  void long_bytes(std::string_view b) {
-    if (!ascii(b.data(), b.size())) {
-      latin1_bytes(b);
-      return;
-    }
-    finish();
-    room(b.size());
-    out_.append(b);
-  }
-
   // Latin-1 bytes of any length and content.
   void latin1_bytes(std::string_view b) {
     for (char c : b) character(static_cast<unsigned char>(c));
@@ -164,7 +164,7 @@ class Utf8Output {
 
   // One character, encoded.
   void character(char32_t c) {
-    char* at = reserve(4);
+    char* at = room(4);
     if (c < 0x80) {
       *at++ = static_cast<char>(c);
     } else if (c < 0x800) {
@@ -183,20 +183,20 @@ class Utf8Output {
       *at++ = static_cast<char>(0x80 | (c & 0x3F));
       continuation_bytes_ += 3;
     }
-    cursor_ = at;
+    out_.commit(at);
   }
 
-  void room(std::size_t n) const {
-    if (out_.size() - start_ + n > limit_) too_long();
+  // Room for `n` more bytes; the output grows only while within its limit.
+  [[gnu::always_inline]] char* room(std::size_t n) {
+    if (out_.capacity() - out_.size() < n && out_.size() - start_ + n > limit_) too_long();
+    return out_.room(n);
   }
   [[noreturn, gnu::cold, gnu::noinline]] static void too_long() { throw Error("output too long"); }
 
-  std::string& out_;
+  ByteBuffer& out_;
   std::size_t start_;
   std::uint64_t limit_;
   std::size_t continuation_bytes_ = 0;
-  char buffer_[k_room];
-  char* cursor_ = buffer_;
 };
 
 }  // namespace tildefmt

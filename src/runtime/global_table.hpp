@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/same_bytes.hpp"
 #include "tildefmt/value.hpp"
 
 namespace tildefmt {
@@ -48,23 +49,6 @@ class GlobalTable {
   const std::vector<std::string>& names() const noexcept { return names_; }
 
  private:
-  // Whether `n` bytes at `a` and `b` are equal. Names are short: a few word
-  // comparisons cost less than the call to memcmp.
-  static bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
-    auto word = [](const char* p, auto sample) {
-      std::memcpy(&sample, p, sizeof sample);
-      return sample;
-    };
-    if (n >= 8 && n <= 16) {
-      return word(a, std::uint64_t{}) == word(b, std::uint64_t{}) &&
-             word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
-    }
-    if (n >= 4 && n < 8) {
-      return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
-             word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
-    }
-    return std::memcmp(a, b, n) == 0;
-  }
 
   std::vector<Value> slots_;
   std::vector<std::string> names_;

@@ -162,9 +162,10 @@ TEST(VariadicFastPath, RangesGiveTheSameTextErrorAndStateAsLists) {
   }
 }
 
-// The output buffer of a plain call is made only when read; what a program
-// then does with it is what it would do with any call's buffer.
-TEST(VariadicFastPath, APlainCallsBufferBehavesAsAnyOther) {
+// The output buffer of a call written for the caller is made only when
+// read; what a program then does with it is what it would do with any
+// call's buffer.
+TEST(VariadicFastPath, ALazyBufferBehavesAsAnyOther) {
   Runtime rt(InterpreterMode::planned);
   const std::string text = "plain";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rt.format(runtime(text)), "plain");
@@ -183,6 +184,44 @@ TEST(VariadicFastPath, APlainCallsBufferBehavesAsAnyOther) {
   changing[4] = 'b';
   EXPECT_EQ(rt.format(runtime(changing)), "aaaab");
   EXPECT_EQ(write_string(rt.get("format:output-buffer")), "\"aaaab\"");
+  // A call with no output after one whose buffer nobody read.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rt.format(runtime(std::string("~a")), 12), "12");
+  EXPECT_EQ(rt.format(runtime(std::string("~a")), ""), "");
+  EXPECT_EQ(write_string(rt.get("format:output-buffer")), "\"\"");
+}
+
+// Calls in turn on one runtime: what each leaves behind is what the
+// reference interpreter leaves, whatever the call before took.
+TEST(VariadicFastPath, CallsInTurnLeaveTheSameState) {
+  const std::vector<Call> calls = {
+      [](Runtime& rt) { return rt.format(runtime(std::string("~a")), 12); },
+      [](Runtime& rt) { return rt.format(runtime(std::string("~a")), 12); },
+      [](Runtime& rt) { return rt.format(runtime(std::string("~a")), ""); },  // no output
+      [](Runtime& rt) { return rt.format(runtime(std::string("~a")), ""); },
+      [](Runtime& rt) { return rt.format(runtime(std::string("<~a>")), 1); },
+      [](Runtime& rt) { return rt.format(runtime(std::string("<~a>")), 2); },
+      [](Runtime& rt) { return rt.format(runtime(std::string("<~a>")), 1, 2); },  // fails
+      [](Runtime& rt) { return rt.format(runtime(std::string("plain"))); },
+      [](Runtime& rt) { return rt.format(runtime(std::string("plain"))); },
+      [](Runtime& rt) {
+        return rt.format(runtime(std::string("~{~a~}")), std::vector{1, 2});
+      },
+      [](Runtime& rt) { return rt.format(runtime(std::string("~{~a~}")), std::vector{3}); },
+      [](Runtime& rt) { return rt.format(runtime(std::string("~{~a~}")), std::vector{3}, 4); },  // fails
+      [](Runtime& rt) { return rt.format(runtime(std::string("~{~a~}")), std::vector<int>{}); },
+  };
+  Runtime reference(InterpreterMode::reference);
+  Runtime planned(InterpreterMode::planned);
+  // In the second round every text has its plan.
+  for (std::size_t i = 0; i < 2 * calls.size(); ++i) {
+    SCOPED_TRACE("call " + std::to_string(i));
+    Outcome expected = outcome(reference, calls[i % calls.size()]);
+    Outcome o = outcome(planned, calls[i % calls.size()]);
+    EXPECT_EQ(o.text, expected.text);
+    EXPECT_EQ(o.error, expected.error);
+    EXPECT_EQ(o.buffer, expected.buffer);
+    EXPECT_EQ(o.args, expected.args);
+  }
 }
 
 }  // namespace
