@@ -231,11 +231,6 @@ Value Module::control_string(std::string_view text) {
   return slot.string;
 }
 
-Module::LiteralText& Module::literal_slot(std::string_view text) {
-  auto key = reinterpret_cast<std::uintptr_t>(text.data());
-  return literal_texts_[(key >> 3) % literal_texts_.size()];
-}
-
 Value Module::literal_control_string(std::string_view text) {
   LiteralText& slot = literal_slot(text);
   if (slot.data == text.data() && slot.size == text.size() && slot.string.is_string() &&

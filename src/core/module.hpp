@@ -151,6 +151,27 @@ class Module : public HostEnv {
   // program and never change: found by its address and length, without
   // reading the bytes.
   Value literal_control_string(std::string_view text);
+  // The same two, held by the module for as long as the text is kept: the
+  // text of the last call is found with a few comparisons.
+  [[gnu::always_inline]] const Value& kept_control_string(std::string_view text) {
+    const ControlText* last = last_control_text_;
+    if (last != nullptr && last->text->size() == text.size() &&
+        same_bytes(last->text->data(), text.data(), text.size()) &&
+        detail::as<detail::String>(last->string)->version == last->version) {
+      return last->string;
+    }
+    control_string(text);
+    return last_control_text_->string;
+  }
+  [[gnu::always_inline]] const Value& kept_literal_control_string(std::string_view text) {
+    const LiteralText& slot = literal_slot(text);
+    if (slot.data == text.data() && slot.size == text.size() && slot.string.is_string() &&
+        detail::as<detail::String>(slot.string)->version == slot.version) {
+      return slot.string;
+    }
+    literal_control_string(text);
+    return literal_slot(text).string;
+  }
   // What those two keep of a text. `plain`: the text is ASCII and holds no
   // directive, so a call on it with no arguments outputs the text itself.
   struct ControlText {
@@ -291,7 +312,10 @@ class Module : public HostEnv {
   ModuleParts parts_;
   TextCacheOwner text_cache_{nullptr, nullptr};
   ControlText& control_slot(std::string_view text);
-  LiteralText& literal_slot(std::string_view text);
+  LiteralText& literal_slot(std::string_view text) {
+    auto key = reinterpret_cast<std::uintptr_t>(text.data());
+    return literal_texts_[(key >> 3) % literal_texts_.size()];
+  }
   std::array<ControlText, 16> control_texts_;
   // The last text too long for control_texts_, kept whole so that a large
   // template used again and again is compared, not decoded, each time.

@@ -69,7 +69,7 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
 bool append_planned_call(Module& m, std::string& out, std::string_view control, bool literal,
                          std::span<Value> call, std::span<const detail::RangeArg> ranges) {
   call[0] = Value::boolean(false);
-  call[1] = literal ? m.literal_control_string(control) : m.control_string(control);
+  call[1] = literal ? m.kept_literal_control_string(control) : m.kept_control_string(control);
   // A call made from within another (by a hook, say) shares its budgets:
   // the engine makes it.
   if (!m.uses_text_cache || m.call_in_progress() || !m.hooks_are_builtin() ||

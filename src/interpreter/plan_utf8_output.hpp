@@ -39,7 +39,7 @@ class Utf8Output {
   [[gnu::always_inline]] void commit(char* to) {
     char* from = room(0);
     auto n = static_cast<std::size_t>(to - from);
-    if (!ascii(from, n)) {
+    if (!ascii_short(from, n)) {
       std::string latin1(from, n);
       latin1_bytes(latin1);
       return;
@@ -123,8 +123,10 @@ class Utf8Output {
       std::memcpy(&a, p, 4);
       std::memcpy(&b, p + n - 4, 4);
       high = a | b;
-    } else {
-      for (std::size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
+    } else if (n != 0) {
+      // The first, middle and last bytes are all of them up to three.
+      high = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+             static_cast<unsigned char>(p[n - 1]);
     }
     return (high & k_high_bits) == 0;
   }
@@ -186,10 +188,15 @@ class Utf8Output {
     out_.commit(at);
   }
 
-  // Room for `n` more bytes; the output grows only while within its limit.
+  // Room for `n` more bytes; the output grows only while within its limit
+  // (finish() checks what was written within the room it had).
   [[gnu::always_inline]] char* room(std::size_t n) {
-    if (out_.capacity() - out_.size() < n && out_.size() - start_ + n > limit_) too_long();
+    if (out_.capacity() - out_.size() < n) grow(n);
     return out_.room(n);
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    if (out_.size() - start_ + n > limit_) too_long();
+    out_.room(n);
   }
   [[noreturn, gnu::cold, gnu::noinline]] static void too_long() { throw Error("output too long"); }
 
