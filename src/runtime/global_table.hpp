@@ -49,7 +49,6 @@ class GlobalTable {
   const std::vector<std::string>& names() const noexcept { return names_; }
 
  private:
-
   std::vector<Value> slots_;
   std::vector<std::string> names_;
   struct NameHash {
