@@ -8,9 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,10 +19,8 @@
 #include "runtime/builtin_entry.hpp"
 #include "runtime/byte_buffer.hpp"
 #include "runtime/host_env.hpp"
-#include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "runtime/same_bytes.hpp"
-#include "runtime/stack_guard.hpp"
 #include "tildefmt/detail/range_arg.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/interpreter_mode.hpp"
