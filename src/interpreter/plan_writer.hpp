@@ -8,7 +8,12 @@
 //   same members.
 // - the argument cursors (PlanArguments, arg_cursor.hpp): where each run
 //   takes its arguments from, one cursor type per nesting level if need be.
-// write_plan (plan.hpp) is the instantiation over OutputSink and ArgCursor.
+// write_plan (plan.hpp) is the instantiation over OutputSink and ArgCursor;
+// the variadic C++ calls instantiate it over a UTF-8 output
+// (src/entry/variadic_call.cpp). Instantiate it over a type of the .cpp's
+// unnamed namespace: its members then have internal linkage and the
+// compiler inlines them as it would a file's own functions (S1 costs about
+// 6% more instructions per call otherwise).
 
 #include <algorithm>
 #include <concepts>
