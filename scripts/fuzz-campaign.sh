@@ -48,11 +48,12 @@ write_dict() {
   if [ "$h" != "$seeds" ]; then cat "$root/fuzz/expand.dict" >>"$work/$h/dict"; fi
 }
 
-# Options of the big-input harnesses: long inputs and the memory a call may
-# take within the limits.
+# Options of the big-input harnesses: long inputs, the memory a call may
+# take within the limits, and no slow-unit report before the timeout (the
+# harness times each call against its budget itself).
 options_for() {
   case $1 in
-    big_*) echo "-max_len=65536 -timeout=100 -rss_limit_mb=4096 -malloc_limit_mb=2048" ;;
+    big_*) echo "-max_len=65536 -timeout=100 -report_slow_units=100 -rss_limit_mb=4096 -malloc_limit_mb=2048" ;;
     *) echo "-timeout=20 -rss_limit_mb=4096" ;;
   esac
 }

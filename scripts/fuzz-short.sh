@@ -55,9 +55,12 @@ run_round() {
     options=(-timeout=20 -rss_limit_mb=4096)
     if [ "$h" != "$seeds" ]; then
       # Big inputs come from expanding short ones; a call may take the work
-      # bound's time and as much memory as its limits allow.
+      # bound's time and as much memory as its limits allow. The harness
+      # times each call against its budget itself, so libFuzzer's report of
+      # units slower than 10 s (a failed call may spend three budgets, on
+      # three destinations) is moved up to the timeout.
       cat "$root/fuzz/expand.dict" >>"$dict"
-      options=(-max_len=65536 -timeout=100 -rss_limit_mb=4096 -malloc_limit_mb=2048)
+      options=(-max_len=65536 -timeout=100 -report_slow_units=100 -rss_limit_mb=4096 -malloc_limit_mb=2048)
     fi
     "$root/build/fuzz/fuzz/fuzz_$h" -max_total_time="$seconds" "${options[@]}" \
       -dict="$dict" -print_final_stats=1 -artifact_prefix="$work/$h/artifacts/" "$work/$h/corpus" \
