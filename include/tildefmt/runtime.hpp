@@ -190,6 +190,8 @@ class Runtime {
   // place.
   void append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
                      std::span<const detail::RangeArg> ranges = {});
+  void append_format_by_engine(std::string& out, std::span<Value> call,
+                               std::span<const detail::RangeArg> ranges);
   static void write_to(std::FILE* stream, const std::string& text);
   static void write_to(std::ostream& stream, const std::string& text);
 

@@ -6,9 +6,9 @@
 
 #include "core/builtins.hpp"
 #include "core/module.hpp"
+#include "entry/guarded.hpp"
 #include "entry/module_parts.hpp"
 #include "entry/plain_call.hpp"
-#include "entry/variadic_call.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
@@ -17,25 +17,6 @@
 namespace tildefmt {
 
 namespace {
-
-// Memory exhaustion and escapes that nobody caught become clear host
-// errors at the API boundary; the Runtime stays usable. An escape on its
-// way to a `format` call still running further out (invoked by a hook or a
-// renderer that the call runs) passes on through the program's C++ frames
-// to that call, which returns the escape's value.
-template <typename F>
-auto guarded(const Module& m, F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    throw Error("out of memory");
-  } catch (const std::length_error&) {
-    throw Error("out of memory: string too large");
-  } catch (const EscapeUnwind& unwind) {
-    if (m.call_is_running(unwind.call)) throw;
-    throw Error("escape continuation invoked outside its format call");
-  }
-}
 
 // Points the module's error port at a port that discards what it is given
 // for as long as it lives, unless the caller wants the diagnostics. The
@@ -129,15 +110,11 @@ std::string Runtime::format(std::string_view control, std::span<const Value> arg
   });
 }
 
-void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
-                            std::span<const detail::RangeArg> ranges) {
+// The calls that append_format (entry/variadic_call.cpp) does not write
+// itself; the destination and the control string are filled in.
+void Runtime::append_format_by_engine(std::string& out, std::span<Value> call,
+                                      std::span<const detail::RangeArg> ranges) {
   Module& m = *module_;
-  if (ranges.empty() && call.size() == 2 &&
-      guarded(m, [&] { return append_plain_call(m, out, control, literal, call); })) {
-    return;
-  }
-  // Fills in the destination and the control string either way.
-  if (guarded(m, [&] { return append_planned_call(m, out, control, literal, call, ranges); })) return;
   // Everything below sees the ranges as the lists they convert to.
   guarded(m, [&] {
     for (const detail::RangeArg& r : ranges) call[r.index] = r.to_list();

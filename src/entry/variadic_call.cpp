@@ -1,7 +1,10 @@
-#include "entry/variadic_call.hpp"
+// Runtime::append_format, the variadic calls' entry: a call written from
+// its control string's plan straight into the caller's string as UTF-8,
+// its ranges of integers walked in place, or else made by the engine.
 
 #include <exception>
 
+#include "entry/guarded.hpp"
 #include "entry/plain_call.hpp"
 #include "interpreter/directive_list.hpp"
 #include "interpreter/plan.hpp"
@@ -10,6 +13,7 @@
 #include "interpreter/plan_writer.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/stack_guard.hpp"
+#include "tildefmt/runtime.hpp"
 
 namespace tildefmt {
 
@@ -64,10 +68,16 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
   }
 }
 
-}  // namespace
-
-bool append_planned_call(Module& m, std::string& out, std::string_view control, bool literal,
-                         std::span<Value> call, std::span<const detail::RangeArg> ranges) {
+// Appends the output of `(format #f control args...)` to `out` and leaves
+// the module as that call leaves it, when the control string has a plan
+// that writes the call and no program code could run during it: true then.
+// False, with nothing changed that anyone can see, when the call must be
+// made by the engine. `call` holds two free slots (the destination and the
+// control string, which this fills in either way) and the arguments, but
+// for those of `ranges`.
+[[gnu::always_inline]] inline bool append_planned_call(Module& m, std::string& out, std::string_view control,
+                                                       bool literal, std::span<Value> call,
+                                                       std::span<const detail::RangeArg> ranges) {
   call[0] = Value::boolean(false);
   call[1] = literal ? m.kept_literal_control_string(control) : m.kept_control_string(control);
   // A call made from within another (by a hook, say) shares its budgets:
@@ -88,6 +98,18 @@ bool append_planned_call(Module& m, std::string& out, std::string_view control, 
   if (kept.size() != 0) out.append(kept.data(), kept.size());
   m.finish_kept_call(call, runs, KeptText{nullptr, kept.view()}, ranges);
   return true;
+}
+
+}  // namespace
+
+void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
+                            std::span<const detail::RangeArg> ranges) {
+  Module& m = *module_;
+  bool written = guarded(m, [&] {
+    if (ranges.empty() && call.size() == 2 && append_plain_call(m, out, control, literal, call)) return true;
+    return append_planned_call(m, out, control, literal, call, ranges);
+  });
+  if (!written) append_format_by_engine(out, call, ranges);
 }
 
 }  // namespace tildefmt
