@@ -227,7 +227,11 @@ class Module : public HostEnv {
     if (buffer_pending_) {
       // The spare output is kept now; the next call writes into the other.
       if (output.text.data() == kept_outputs_[spare_output_].data()) spare_output_ ^= 1;
-      pending_buffer_ = std::move(output);
+      // Most outputs are the module's own and have no owner to hand over.
+      if (output.owner != nullptr || pending_buffer_.owner != nullptr) {
+        pending_buffer_.owner = std::move(output.owner);
+      }
+      pending_buffer_.text = output.text;
     }
     if (!ranges.empty()) keep_ranges(ranges);
   }
@@ -259,7 +263,13 @@ class Module : public HostEnv {
       // One test for all of them rather than a branch per argument.
       std::uintptr_t differ = 0;
       const Value* last = last_args_.data();
-      for (std::size_t i = 0; i < args.size(); ++i) differ |= args[i].bits() ^ last[i].bits();
+      // Two at a time: calls have a few arguments, and the loop's own
+      // steps would cost as much as the comparisons.
+      std::size_t i = 0;
+      for (; i + 2 <= args.size(); i += 2) {
+        differ |= (args[i].bits() ^ last[i].bits()) | (args[i + 1].bits() ^ last[i + 1].bits());
+      }
+      if (i < args.size()) differ |= args[i].bits() ^ last[i].bits();
       same = differ == 0;
     }
     if (!same) last_args_.assign(args.begin(), args.end());
