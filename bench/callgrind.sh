@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Instructions per call of S1, S2 and S3 (S3 per element, over 1000), from
-# callgrind: (I(2200 calls) - I(200 calls)) / 2000 on the release build.
+# Instructions per call of S1, S2, S3 and S5 (S3 and S5 per element, over
+# 1000), from callgrind: (I(2200 calls) - I(200 calls)) / 2000 on the
+# release build.
 #   bench/callgrind.sh [build-dir]   (default build/release)
 set -euo pipefail
 build=${1:-build/release}
@@ -13,11 +14,11 @@ count() {
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
   rm -f "$out"
 }
-for s in S1 S2 S3; do
+for s in S1 S2 S3 S5; do
   small=$(count "$s" 200)
   large=$(count "$s" 2200)
-  if [[ $s == S3 ]]; then
-    awk -v a="$small" -v b="$large" 'BEGIN { printf "S3 %.1f per element\n", (b - a) / 2000 / 1000 }'
+  if [[ $s == S3 || $s == S5 ]]; then
+    awk -v s="$s" -v a="$small" -v b="$large" 'BEGIN { printf "%s %.1f per element\n", s, (b - a) / 2000 / 1000 }'
   else
     awk -v s="$s" -v a="$small" -v b="$large" 'BEGIN { printf "%s %.0f per call\n", s, (b - a) / 2000 }'
   fi

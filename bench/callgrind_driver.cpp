@@ -2,7 +2,7 @@
 // instructions per call under callgrind (bench/callgrind.sh runs it twice
 // and takes the difference, so start-up and the first calls drop out).
 //
-//   tildefmt_callgrind_driver S1|S2|S3 CALLS
+//   tildefmt_callgrind_driver S1|S2|S3|S5 CALLS
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   using namespace tildefmt;
   using namespace tildefmt::bench;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s S1|S2|S3 CALLS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s S1|S2|S3|S5 CALLS\n", argv[0]);
     return 2;
   }
   std::string_view scenario = argv[1];
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     args = format_args("~10a|~8d|~5,'0x~%", {make_string("name"), integer(1234567), integer(255)});
   } else if (scenario == "S3") {
     args = format_args("~{~a~^, ~}", {integer_list(1000)});
+  } else if (scenario == "S5") {
+    args = format_args("~s", {nested_list(1000)});
   } else {
     std::fprintf(stderr, "unknown scenario %s\n", argv[1]);
     return 2;
