@@ -43,7 +43,7 @@ concept PlanArguments = std::copy_constructible<A> && requires(A a, const A c) {
 class ArgCursor {
  public:
   explicit ArgCursor(std::span<const Value> items) : items_(items.data()), left_(items.size()) {}
-  explicit ArgCursor(const Value& list) : tail_(&list), in_list_(true), mark_(list.bits()) {}
+  explicit ArgCursor(const Value& list) : tail_(&list), in_list_(true), cycle_(list) {}
 
   bool empty() const noexcept { return in_list_ ? !tail_->is_pair() : left_ == 0; }
   // How many arguments have been taken: a run may step back over those it
@@ -57,15 +57,11 @@ class ArgCursor {
       previous_ = tail_;
       tail_ = &pair->cdr;
       ++taken_;
-      if (tail_->bits() == mark_) {
-        // A circular list meets a pair it passed before (Brent's method):
-        // the cursor then ends on a tail that is no list at all.
+      if (cycle_.closes(*tail_)) {
+        // On a circular list the cursor ends on a tail that is no list at
+        // all.
         static const Value k_broken = Value::unspecified();
         tail_ = &k_broken;
-      } else if (++steps_ == power_) {
-        mark_ = tail_->bits();
-        power_ *= 2;
-        steps_ = 0;
       }
       return &pair->car;
     }
@@ -79,10 +75,8 @@ class ArgCursor {
   void back() noexcept {
     --taken_;
     if (in_list_) {
+      cycle_.step_back(*tail_, *previous_);
       tail_ = previous_;
-      // The pair is taken again next: marked itself, it cannot be taken
-      // for the start of a cycle unless it is its own tail.
-      mark_ = tail_->bits();
     } else {
       --items_;
       ++left_;
@@ -105,9 +99,7 @@ class ArgCursor {
   std::size_t left_ = 0;
   std::size_t taken_ = 0;
   bool in_list_ = false;
-  std::uintptr_t mark_ = 0;
-  std::size_t steps_ = 0;
-  std::size_t power_ = 1;
+  CycleCheck<> cycle_;
 };
 
 static_assert(PlanArguments<ArgCursor>);

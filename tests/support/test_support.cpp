@@ -4,6 +4,19 @@
 
 namespace tildefmt::testing {
 
+Value circular_list(std::size_t lead, std::size_t loop) {
+  std::vector<Value> pairs(lead + loop);
+  Value tail = Value::null();
+  for (std::size_t i = pairs.size(); i-- > 0;)
+    tail = pairs[i] = cons(integer(static_cast<std::int64_t>(i)), tail);
+  set_cdr(pairs.back(), pairs[lead]);
+  return pairs.front();
+}
+
+std::int64_t circular_list_element(std::size_t i, std::size_t lead, std::size_t loop) {
+  return static_cast<std::int64_t>(i < lead + loop ? i : lead + (i - lead) % loop);
+}
+
 std::vector<Value> read_all(std::string_view text) {
   // The reader takes exactly one datum, so read the sequence as a list.
   if (text.find_first_not_of(" \t\n") == std::string_view::npos) return {};

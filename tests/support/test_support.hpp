@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,12 @@ void expect_diagnostics(Runtime& rt, const std::vector<FormatCase>& cases);
 // A control string of `depth` nested conditionals, each choosing the clause
 // that holds the next one, around an "x": it writes "x" in `depth` + 1 runs.
 std::string nested_conditionals(int depth);
+
+// The list 0, 1, ..., lead + loop - 1 whose last pair runs back to the
+// pair of `lead` (break its cycle when done), and the element that the
+// i-th step of a walk round it takes.
+Value circular_list(std::size_t lead, std::size_t loop);
+std::int64_t circular_list_element(std::size_t i, std::size_t lead, std::size_t loop);
 
 // The data of `text` as a vector: each datum read in turn.
 std::vector<Value> read_all(std::string_view text);
