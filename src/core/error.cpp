@@ -1,10 +1,12 @@
 #include "core/error.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/builtins.hpp"
 #include "core/messages.hpp"
+#include "runtime/limits.hpp"
 #include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
@@ -52,6 +54,22 @@ struct DiagnosticScope {
   }
   DiagnosticScope(const DiagnosticScope&) = delete;
   DiagnosticScope& operator=(const DiagnosticScope&) = delete;
+};
+
+// The work the ARGS piece of a diagnostic may take: a 32nd of a call's
+// budget, some 8 million characters of rendered data.
+constexpr std::uint64_t k_diagnostic_args_work = limits::k_max_work_per_call / 32;
+
+// Lowers the module's work limit for as long as it lives (never raises it).
+struct WorkLimitScope {
+  Module& m;
+  std::uint64_t saved_limit;
+  WorkLimitScope(Module& mod, std::uint64_t limit) : m(mod), saved_limit(mod.budget.work_limit) {
+    m.budget.work_limit = std::min(saved_limit, limit);
+  }
+  ~WorkLimitScope() { m.budget.work_limit = saved_limit; }
+  WorkLimitScope(const WorkLimitScope&) = delete;
+  WorkLimitScope& operator=(const WorkLimitScope&) = delete;
 };
 
 struct Details {
@@ -115,7 +133,15 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
   call.insert(call.end(), message_args.begin(), message_args.end());
   write_piece(m, capture, std::move(call));
   std::size_t message_end = capture.size();
-  write_piece(m, capture, {port, make_string(msg::diagnostic_args), saved_args});
+  {
+    // The arguments' text may be far larger than anything the failing call
+    // wrote (shared parts are rendered in full each time they are met), and
+    // it is what the call may have failed on. It gets a small budget of its
+    // own, also for the plain retry, so a failing call costs about its one
+    // budget; arguments past it leave the line ended without their text.
+    WorkLimitScope args_limit(m, k_diagnostic_args_work);
+    write_piece(m, capture, {port, make_string(msg::diagnostic_args), saved_args});
+  }
   // Arguments whose text is past every bound leave the last piece unwritten;
   // the line still ends, so what follows on the port starts a line of its own.
   if (!capture.empty() && capture.back() != '\n') {

@@ -123,13 +123,13 @@ class Printer {
       : m_(m),
         readproof_(readproof),
         result_(detail::new_string()),
-        max_length_(std::min(rendered_text_allowance(m, limits::k_render_work, false),
-                             limits::k_max_string_length)) {}
+        work_left_(rendered_text_allowance(m, 1, false)) {}
 
   // Renders `v` as the root, whose custom types have already been tried.
   // Shared parts that form no cycle are rendered again each time, so a
   // small datum can stand for any amount of text: its length is checked
-  // at every step (an atom or a bracket) against what is left.
+  // at every step (an atom or a bracket) against what is left, the work of
+  // walking the compound values included.
   Value run(const Value& v, bool slashify) {
     render_builtin(v, slashify, false);
     check_length();
@@ -137,8 +137,12 @@ class Printer {
       step();
       check_length();
     }
+    work_done_ = walk_work();
     return finish();
   }
+
+  // The work of the finished walk, to be charged to the call.
+  std::uint64_t work_done() const { return work_done_; }
 
  private:
   enum class Kind : std::uint8_t { list, pair, vector };
@@ -161,6 +165,12 @@ class Printer {
   // and only deeper levels pay for a hash index.
   static constexpr std::size_t k_scanned_levels = 32;
 
+  // Besides its text, every pair or vector met costs its task and the look
+  // along the path (more on a level that uses the hash index): text made of
+  // little besides brackets costs two to three times its characters.
+  static constexpr std::uint64_t k_node_work = 32;
+  static constexpr std::uint64_t k_deep_node_work = 64;
+
   struct Reference {
     std::size_t offset;
     std::size_t target_start;
@@ -168,16 +178,23 @@ class Printer {
 
   String& out() { return *detail::as<String>(result_); }
 
+  // The work of the walk so far: its text and its compound values.
+  std::uint64_t walk_work() { return limits::k_render_work * out().size() + node_work_; }
+
   void check_length() {
     std::size_t length = out().size();
-    if (length <= max_length_) return;
-    if (max_length_ == limits::k_max_string_length) {
+    std::uint64_t work_done = walk_work();
+    if (length <= limits::k_max_string_length && work_done <= work_left_) return;
+    if (work_done <= work_left_) {
       throw Error("obj->string: the printed text exceeds the limit of " +
                   std::to_string(limits::k_max_string_length) + " characters");
     }
     // Past what the call has left: charged, the text ends the call with
     // the budget's error.
-    m_.charge_work(limits::k_render_work * length);
+    m_.charge_work(work_done);
+    // The text is given up before the error is raised: the diagnostic is
+    // written while this printer is still on the stack.
+    result_ = detail::new_string();
     // A compiled call gives up on any error and is run again by the
     // interpreter, which reports it.
     if (!m_.call_in_progress()) throw Error(msg::too_much_work);
@@ -351,6 +368,7 @@ class Printer {
   // A compound value already on the path is a cycle: write a reference to
   // it instead of rendering it again.
   bool back_reference(const Value& v) {
+    node_work_ += tasks_.size() < k_scanned_levels ? k_node_work : k_node_work + k_deep_node_work;
     auto index = on_path(v);
     if (!index) return false;
     Task& target = tasks_[*index];
@@ -403,7 +421,9 @@ class Printer {
   Module& m_;
   bool readproof_;
   Value result_;
-  std::size_t max_length_;
+  std::uint64_t work_left_;
+  std::uint64_t node_work_ = 0;
+  std::uint64_t work_done_ = 0;
   std::vector<Task> tasks_;
   std::unordered_map<const detail::Object*, std::size_t> deep_path_;
   std::vector<std::size_t> labels_;
@@ -420,8 +440,9 @@ Value render_object(Module& m, const Value& obj, bool slashify, bool readproof) 
   if (auto text = custom_text(m, obj)) return readproof ? quoted_custom(*text) : *text;
   if (obj.is_string() && !slashify) return obj;
   if (obj.is_char() && slashify) return call_char_to_string(m, obj);
-  Value text = Printer(m, readproof).run(obj, slashify);
-  if (!obj.is_fixnum()) m.charge_work(limits::k_render_work * detail::as<String>(text)->size());
+  Printer printer(m, readproof);
+  Value text = printer.run(obj, slashify);
+  if (!obj.is_fixnum()) m.charge_work(printer.work_done());
   return text;
 }
 
