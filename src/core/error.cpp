@@ -6,7 +6,6 @@
 
 #include "core/builtins.hpp"
 #include "core/messages.hpp"
-#include "runtime/limits.hpp"
 #include "runtime/stack_guard.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
@@ -56,16 +55,22 @@ struct DiagnosticScope {
   DiagnosticScope& operator=(const DiagnosticScope&) = delete;
 };
 
-// The work the ARGS piece of a diagnostic may take: a 32nd of a call's
-// budget, some 8 million characters of rendered data.
-constexpr std::uint64_t k_diagnostic_args_work = limits::k_max_work_per_call / 32;
+// The work the ARGS piece of a diagnostic may take: a 32nd of the call's
+// budget (2^26 units, a few million characters of rendered data, for the
+// default budget), and at least 2^20 units, so that ordinary arguments are
+// always written, but never more than the call's own budget.
+std::uint64_t diagnostic_args_work(std::uint64_t call_limit) {
+  constexpr std::uint64_t k_share = 32;
+  constexpr std::uint64_t k_least = std::uint64_t{1} << 20;
+  return std::min(call_limit, std::max(call_limit / k_share, k_least));
+}
 
-// Lowers the module's work limit for as long as it lives (never raises it).
+// Sets the module's work limit for as long as it lives.
 struct WorkLimitScope {
   Module& m;
   std::uint64_t saved_limit;
   WorkLimitScope(Module& mod, std::uint64_t limit) : m(mod), saved_limit(mod.budget.work_limit) {
-    m.budget.work_limit = std::min(saved_limit, limit);
+    m.budget.work_limit = limit;
   }
   ~WorkLimitScope() { m.budget.work_limit = saved_limit; }
   WorkLimitScope(const WorkLimitScope&) = delete;
@@ -139,7 +144,7 @@ Details write_diagnostic(Module& m, const Value& message, std::span<const Value>
     // it is what the call may have failed on. It gets a small budget of its
     // own, also for the plain retry, so a failing call costs about its one
     // budget; arguments past it leave the line ended without their text.
-    WorkLimitScope args_limit(m, k_diagnostic_args_work);
+    WorkLimitScope args_limit(m, diagnostic_args_work(m.budget.work_limit));
     write_piece(m, capture, {port, make_string(msg::diagnostic_args), saved_args});
   }
   // Arguments whose text is past every bound leave the last piece unwritten;

@@ -156,6 +156,27 @@ TEST(Limits, SharedStructurePrintsWithinTheWorkBudget) {
   EXPECT_EQ(small.output, "((x) ((x) x) (((x) x) (x) x))");
 }
 
+// The ARGS text of a diagnostic has a small budget of its own (here 2^20
+// units, a quarter of the call's 2^22): arguments whose text the call itself
+// could write (14 shared levels, some 130,000 characters) are past it, and
+// the diagnostic stays one short line instead of costing the call's budget
+// again, twice over with its plain retry.
+TEST(Limits, DiagnosticArgumentsHaveABudgetOfTheirOwn) {
+  Runtime rt;
+  detail::RuntimeAccess::module(rt).budget.work_limit = std::uint64_t{1} << 22;
+  const std::string dag = shared_halves(14);
+  Outcome written = run_format(rt, "~a", dag);
+  ASSERT_TRUE(written.ok) << written.diagnostic.substr(0, 200);
+  ASSERT_GT(written.output.size(), 100000U);
+  Outcome o = run_format(rt, "~a~a", dag);
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.diagnostic, "FORMAT: missing argument(s)\n") << o.diagnostic.substr(0, 200);
+  // Arguments within that share are written as always.
+  Outcome small = run_format(rt, "~a~a", shared_halves(2));
+  EXPECT_EQ(small.diagnostic,
+            "FORMAT: missing argument(s), ARGS: (#f \"~a~a\" ((x) ((x) x) (((x) x) (x) x)))\n");
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
 
