@@ -184,7 +184,7 @@ class PlanWriter {
 
   // A number other than a plain fixnum, as `format:num->str-padded` renders
   // it; what is no number is the interpreter's to report.
-  bool number(const Plan::Op& op, const Value& arg) {
+  [[gnu::noinline]] bool number(const Plan::Op& op, const Value& arg) {
     if (!arg.is_number()) return false;
     Value text =
         num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
