@@ -47,6 +47,9 @@ class OutputSink {
   [[gnu::always_inline]] char* reserve(std::size_t n) {
     if (!narrow_) return nullptr;
     if (static_cast<std::size_t>(buffer_ + k_room - cursor_) < n) finish();
+    // The cursor is always in the buffer: saying so spares each caller its
+    // null test on the narrow path.
+    if (cursor_ == nullptr) __builtin_unreachable();
     return cursor_;
   }
   void commit(char* to) noexcept { cursor_ = to; }
