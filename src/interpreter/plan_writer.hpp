@@ -148,12 +148,15 @@ class PlanWriter {
   template <PlanArguments Args>
   [[gnu::always_inline]] bool integer(const Plan::Op& op, Args& args) {
     const Value* arg = args.next();
-    if (arg == nullptr) return false;
-    if (arg->is_fixnum() && !op.grouped) {
-      integer(op, arg->fixnum_value());
+    return arg != nullptr && integer(op, *arg);
+  }
+
+  [[gnu::always_inline]] bool integer(const Plan::Op& op, const Value& arg) {
+    if (arg.is_fixnum() && !op.grouped) {
+      integer(op, arg.fixnum_value());
       return true;
     }
-    return number(op, *arg);
+    return number(op, arg);
   }
 
   // The unpadded fixnum or string inline; padding and rendering, rarer in
@@ -249,14 +252,30 @@ class PlanWriter {
     const std::uint64_t pass_work = body.run_work;
     const std::uint64_t budget = std::min(budget_, runs + passes_within_work(body));
     bool complete = true;
+    const Value* arg = args.next();
     for (std::size_t i = 1;; ++i) {
-      if (++runs > budget || !(is_object ? object(item, args) : integer(item, args))) {
+      if (arg == nullptr || ++runs > budget || !(is_object ? object(item, *arg) : integer(item, *arg))) {
         complete = false;
         break;
       }
-      if (args.empty()) break;
+      // The next pass's argument is taken before the separator, so one
+      // test of the list serves both `~^` and the take; tested apart, the
+      // list is loaded twice, as the output's byte stores could alias it
+      // (S3: 125.5 instructions per element that way, 115.5 this way).
+      // At the pass limit it is put back.
+      const std::size_t taken = args.taken();
+      arg = args.next();
+      if (arg == nullptr) {
+        // None left ends the loop at `~^`; an argument the cursor refuses
+        // (it counts as taken) is the interpreter's.
+        complete = args.taken() == taken;
+        break;
+      }
       out_.short_bytes(separator.bytes, separator.length);
-      if (i == limit) break;
+      if (i == limit) {
+        args.back();
+        break;
+      }
     }
     m_.budget.work += (runs - runs_) * pass_work;
     runs_ = runs;

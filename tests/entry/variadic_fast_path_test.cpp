@@ -151,6 +151,10 @@ TEST(VariadicFastPath, RangesGiveTheSameTextErrorAndStateAsLists) {
        }},
       {"elements as sublists",
        [](Runtime& rt) { return rt.format(runtime(std::string("~:{~a~}")), std::vector{1}); }},
+      {"join over the call's own arguments, a range last",
+       [](Runtime& rt) {
+         return rt.format(runtime(std::string("~@{~a~^, ~}")), 1, std::vector{2, 3});
+       }},
       {"range, then a missing argument",
        [](Runtime& rt) { return rt.format(runtime(std::string("~{~a~} ~a")), std::vector{1}); }},
       {"element not a number",

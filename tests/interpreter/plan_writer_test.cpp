@@ -252,7 +252,8 @@ TEST(PlanWriter, CircularListsAreReported) {
   Runtime planned = runtime(true);
   Value ring = list({integer(1), integer(2), integer(3)});
   set_cdr(cdr(cdr(ring)), ring);
-  for (const char* text : {"~{~a~}", "~2{~a~}", "~7{~a~}", "~1000000{~a~^,~}", "~{x~}"}) {
+  for (const char* text : {"~{~a~}", "~2{~a~}", "~7{~a~}", "~1000000{~a~^,~}", "~{x~}", "~{~a~^,~}",
+                           "~5{~a~^,~}", "~{~a~a~:p~}"}) {
     Value control = make_string(text);
     EXPECT_EQ(call(planned, control, {ring}), call(reference, control, {ring})) << text;
   }
