@@ -118,7 +118,7 @@ class Runtime {
     std::array<Value, sizeof...(A) + 2> call;
     std::array<detail::RangeArg, detail::in_place_range_count<A...>> ranges;
     detail::fill_call(call, ranges, args...);
-    append_format(out, control.get(), control.is_literal(), call, ranges);
+    append_format(out, VariadicCall{control.get(), call, ranges, control.is_literal()});
   }
   /// Writes the output to an output iterator and returns the iterator past
   /// it.
@@ -185,11 +185,18 @@ class Runtime {
  private:
   friend struct detail::RuntimeAccess;
 
-  // `call` holds two free slots (for the destination and the control
-  // string) and the converted arguments, but for the `ranges` read in
-  // place.
-  void append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
-                     std::span<const detail::RangeArg> ranges = {});
+  // A variadic call: `call` holds two free slots (for the destination and
+  // the control string) and the converted arguments, but for the `ranges`
+  // read in place. It is passed by reference: as arguments its spans would
+  // go on the stack, stored as words and loaded back as pairs, which stalls
+  // the store forwarding on every call.
+  struct VariadicCall {
+    std::string_view control;
+    std::span<Value> call;
+    std::span<const detail::RangeArg> ranges;
+    bool literal = false;
+  };
+  void append_format(std::string& out, const VariadicCall& c);
   void append_format_by_engine(std::string& out, std::span<Value> call,
                                std::span<const detail::RangeArg> ranges);
   static void write_to(std::FILE* stream, const std::string& text);

@@ -217,23 +217,27 @@ class Module : public HostEnv {
   // `ranges` among `args` hold no Value: `format:args` has the lists they
   // convert to there, made from a copy of their elements when read.
   [[gnu::always_inline]] void finish_kept_call(std::span<const Value> args, std::uint64_t runs,
-                                               KeptText output,
+                                               std::string_view output,
                                                std::span<const detail::RangeArg> ranges = {}) {
     finish_call_state(args, runs);
     Value& buffer = global_slot(Global::output_buffer);
     if (buffer.bits() != empty_buffer_.bits()) buffer = empty_buffer_;
     // An empty output is the empty buffer itself, as the interpreter leaves it.
-    buffer_pending_ = !output.text.empty();
+    buffer_pending_ = !output.empty();
     if (buffer_pending_) {
       // The spare output is kept now; the next call writes into the other.
-      if (output.text.data() == kept_outputs_[spare_output_].data()) spare_output_ ^= 1;
-      // Most outputs are the module's own and have no owner to hand over.
-      if (output.owner != nullptr || pending_buffer_.owner != nullptr) {
-        pending_buffer_.owner = std::move(output.owner);
-      }
-      pending_buffer_.text = output.text;
+      if (output.data() == kept_outputs_[spare_output_].data()) spare_output_ ^= 1;
+      if (pending_buffer_.owner != nullptr) pending_buffer_.owner.reset();
+      // The view's two words are stored as they are: a KeptText built on the
+      // stack and copied here would be stored in halves and loaded whole.
+      pending_buffer_.text = output;
     }
     if (!ranges.empty()) keep_ranges(ranges);
+  }
+  // The same for an output held by `output.owner` (or a literal's bytes).
+  void finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output) {
+    finish_kept_call(args, runs, output.text);
+    if (!output.text.empty()) pending_buffer_.owner = std::move(output.owner);
   }
   // A string for a variadic call to write its output into, which
   // finish_kept_call may then keep for the output buffer: never the one the

@@ -105,7 +105,7 @@ std::string Runtime::format(std::string_view control, std::span<const Value> arg
     std::vector<Value> call(args.size() + 2);
     std::copy(args.begin(), args.end(), call.begin() + 2);
     std::string out;
-    append_format(out, control, false, call);
+    append_format(out, VariadicCall{control, call, {}, false});
     return out;
   });
 }

@@ -96,15 +96,18 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
     return false;
   }
   if (kept.size() != 0) out.append(kept.data(), kept.size());
-  m.finish_kept_call(call, runs, KeptText{nullptr, kept.view()}, ranges);
+  m.finish_kept_call(call, runs, kept.view(), ranges);
   return true;
 }
 
 }  // namespace
 
-void Runtime::append_format(std::string& out, std::string_view control, bool literal, std::span<Value> call,
-                            std::span<const detail::RangeArg> ranges) {
+void Runtime::append_format(std::string& out, const VariadicCall& c) {
   Module& m = *module_;
+  const std::string_view control = c.control;
+  const bool literal = c.literal;
+  const std::span<Value> call = c.call;
+  const std::span<const detail::RangeArg> ranges = c.ranges;
   bool written = guarded(m, [&] {
     if (ranges.empty() && call.size() == 2 && append_plain_call(m, out, control, literal, call)) return true;
     return append_planned_call(m, out, control, literal, call, ranges);
