@@ -104,15 +104,15 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
 
 void Runtime::append_format(std::string& out, const VariadicCall& c) {
   Module& m = *module_;
-  const std::string_view control = c.control;
-  const bool literal = c.literal;
-  const std::span<Value> call = c.call;
-  const std::span<const detail::RangeArg> ranges = c.ranges;
+  // `c` is read where it is used: a copy of its spans in this frame would be
+  // loaded from the caller's stores a pair of words at a time.
   bool written = guarded(m, [&] {
-    if (ranges.empty() && call.size() == 2 && append_plain_call(m, out, control, literal, call)) return true;
-    return append_planned_call(m, out, control, literal, call, ranges);
+    if (c.ranges.empty() && c.call.size() == 2 && append_plain_call(m, out, c.control, c.literal, c.call)) {
+      return true;
+    }
+    return append_planned_call(m, out, c.control, c.literal, c.call, c.ranges);
   });
-  if (!written) append_format_by_engine(out, call, ranges);
+  if (!written) append_format_by_engine(out, c.call, c.ranges);
 }
 
 }  // namespace tildefmt
