@@ -119,11 +119,14 @@ class RenderDepth {
 
 class Printer {
  public:
-  Printer(Module& m, bool readproof)
+  // `charged` says whether the walk's work is charged to the call (a
+  // fixnum's digits are not).
+  Printer(Module& m, bool readproof, bool charged)
       : m_(m),
         readproof_(readproof),
         result_(detail::new_string()),
-        work_left_(rendered_text_allowance(m, 1, false)) {}
+        bounded_(rendered_text_allowance(m, 1, false) != SIZE_MAX),
+        charged_(charged) {}
 
   // Renders `v` as the root, whose custom types have already been tried.
   // Shared parts that form no cycle are rendered again each time, so a
@@ -137,12 +140,8 @@ class Printer {
       step();
       check_length();
     }
-    work_done_ = walk_work();
     return finish();
   }
-
-  // The work of the finished walk, to be charged to the call.
-  std::uint64_t work_done() const { return work_done_; }
 
  private:
   enum class Kind : std::uint8_t { list, pair, vector };
@@ -181,17 +180,26 @@ class Printer {
   // The work of the walk so far: its text and its compound values.
   std::uint64_t walk_work() { return limits::k_render_work * out().size() + node_work_; }
 
+  // Charges the walk's work as it goes, so a custom renderer's nested
+  // rendering sees what this one has used, and checks it and the length.
   void check_length() {
     std::size_t length = out().size();
-    std::uint64_t work_done = walk_work();
-    if (length <= limits::k_max_string_length && work_done <= work_left_) return;
-    if (work_done <= work_left_) {
+    std::uint64_t done = walk_work();
+    std::uint64_t uncharged = done;
+    if (charged_) {
+      m_.charge_work(done - charged_work_);
+      charged_work_ = done;
+      uncharged = 0;
+    }
+    bool over = bounded_ && m_.budget.work + uncharged > m_.budget.work_limit;
+    if (length <= limits::k_max_string_length && !over) return;
+    if (!over) {
       throw Error("obj->string: the printed text exceeds the limit of " +
                   std::to_string(limits::k_max_string_length) + " characters");
     }
     // Past what the call has left: charged, the text ends the call with
     // the budget's error.
-    m_.charge_work(work_done);
+    m_.charge_work(uncharged);
     // The text is given up before the error is raised: the diagnostic is
     // written while this printer is still on the stack.
     result_ = detail::new_string();
@@ -421,9 +429,10 @@ class Printer {
   Module& m_;
   bool readproof_;
   Value result_;
-  std::uint64_t work_left_;
+  bool bounded_;
+  bool charged_;
   std::uint64_t node_work_ = 0;
-  std::uint64_t work_done_ = 0;
+  std::uint64_t charged_work_ = 0;
   std::vector<Task> tasks_;
   std::unordered_map<const detail::Object*, std::size_t> deep_path_;
   std::vector<std::size_t> labels_;
@@ -440,10 +449,7 @@ Value render_object(Module& m, const Value& obj, bool slashify, bool readproof) 
   if (auto text = custom_text(m, obj)) return readproof ? quoted_custom(*text) : *text;
   if (obj.is_string() && !slashify) return obj;
   if (obj.is_char() && slashify) return call_char_to_string(m, obj);
-  Printer printer(m, readproof);
-  Value text = printer.run(obj, slashify);
-  if (!obj.is_fixnum()) m.charge_work(printer.work_done());
-  return text;
+  return Printer(m, readproof, !obj.is_fixnum()).run(obj, slashify);
 }
 
 Value char_to_string(Module& m, char32_t c) {
