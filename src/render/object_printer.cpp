@@ -140,6 +140,7 @@ class Printer {
       step();
       check_length();
     }
+    sync();
     return finish();
   }
 
@@ -180,10 +181,12 @@ class Printer {
   // The work of the walk so far: its text and its compound values.
   std::uint64_t walk_work() { return limits::k_render_work * out().size() + node_work_; }
 
-  // Charges the walk's work as it goes, so a custom renderer's nested
-  // rendering sees what this one has used, and checks it and the length.
-  void check_length() {
-    std::size_t length = out().size();
+  // Charges the walk's work so far to the call and sets the point up to
+  // which the walk may go on without looking again; true when the call's
+  // budget is past. It is done whenever that point is reached and around
+  // program code (custom types, a rebound `format:char->string`), so a
+  // nested rendering sees what this one has used, and this one sees theirs.
+  bool sync() {
     std::uint64_t done = walk_work();
     std::uint64_t uncharged = done;
     if (charged_) {
@@ -191,7 +194,23 @@ class Printer {
       charged_work_ = done;
       uncharged = 0;
     }
-    bool over = bounded_ && m_.budget.work + uncharged > m_.budget.work_limit;
+    if (!bounded_) {
+      stop_at_ = UINT64_MAX;
+      return false;
+    }
+    std::uint64_t used = m_.budget.work + uncharged;
+    if (used > m_.budget.work_limit) {
+      stop_at_ = 0;
+      return true;
+    }
+    stop_at_ = done + (m_.budget.work_limit - used);
+    return false;
+  }
+
+  void check_length() {
+    std::size_t length = out().size();
+    if (length <= limits::k_max_string_length && walk_work() <= stop_at_) return;
+    bool over = sync();
     if (length <= limits::k_max_string_length && !over) return;
     if (!over) {
       throw Error("obj->string: the printed text exceeds the limit of " +
@@ -199,7 +218,7 @@ class Printer {
     }
     // Past what the call has left: charged, the text ends the call with
     // the budget's error.
-    m_.charge_work(uncharged);
+    if (!charged_) m_.charge_work(walk_work());
     // The text is given up before the error is raised: the diagnostic is
     // written while this printer is still on the stack.
     result_ = detail::new_string();
@@ -235,13 +254,20 @@ class Printer {
   }
 
   void render_value(const Value& v, bool known_improper) {
-    if (auto text = custom_text(m_, v)) {
-      if (readproof_) {
-        append_text(quoted_custom(*text));
-      } else {
-        append_text(*text);
+    // Custom types run program code: around it, the walk's work is synced
+    // with the call's.
+    if (!m_.global(Global::custom_types).is_null()) {
+      sync();
+      std::optional<Value> text = custom_text(m_, v);
+      sync();
+      if (text) {
+        if (readproof_) {
+          append_text(quoted_custom(*text));
+        } else {
+          append_text(*text);
+        }
+        return;
       }
-      return;
     }
     render_builtin(v, true, known_improper);
   }
@@ -267,7 +293,10 @@ class Printer {
       utf8_decode(detail::as<detail::Symbol>(v)->name, [&o](char32_t c) { o.push_back(c); });
     } else if (v.is_char()) {
       if (slashify) {
+        bool program = !m_.holds_builtin(Global::char_to_string);
+        if (program) sync();
         append_text(call_char_to_string(m_, v));
+        if (program) sync();
       } else {
         out().push_back(v.char_value());
       }
@@ -433,6 +462,7 @@ class Printer {
   bool charged_;
   std::uint64_t node_work_ = 0;
   std::uint64_t charged_work_ = 0;
+  std::uint64_t stop_at_ = 0;
   std::vector<Task> tasks_;
   std::unordered_map<const detail::Object*, std::size_t> deep_path_;
   std::vector<std::size_t> labels_;
