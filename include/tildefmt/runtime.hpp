@@ -132,18 +132,15 @@ class Runtime {
       format_to(*detail::container_of(out), control, args...);
       return out;
     } else {
-      std::string text;
-      format_to(text, control, args...);
-      return std::copy(text.begin(), text.end(), out);
+      HeldOutput held = hold(control, args...);
+      return std::copy(held.text().begin(), held.text().end(), out);
     }
   }
   /// The number of bytes `format` would return.
   template <typename... A>
   requires(!detail::value_argument_list<A...>) std::size_t
       formatted_size(format_string<A...> control, const A&... args) {
-    std::string text;
-    format_to(text, control, args...);
-    return text.size();
+    return hold(control, args...).text().size();
   }
   /// Writes the output to a C stream (standard output by default) or a
   /// C++ stream; a failed write throws tildefmt::Error.
@@ -158,16 +155,12 @@ class Runtime {
   template <typename... A>
   requires(!detail::value_argument_list<A...>) void print(std::FILE* stream, format_string<A...> control,
                                                           const A&... args) {
-    std::string text;
-    format_to(text, control, args...);
-    write_to(stream, text);
+    write_to(stream, hold(control, args...).text());
   }
   template <typename... A>
   requires(!detail::value_argument_list<A...>) void print(std::ostream& stream, format_string<A...> control,
                                                           const A&... args) {
-    std::string text;
-    format_to(text, control, args...);
-    write_to(stream, text);
+    write_to(stream, hold(control, args...).text());
   }
 
   /// Whether the calls above (and format with Values) write the formatter's
@@ -197,10 +190,38 @@ class Runtime {
     bool literal = false;
   };
   void append_format(std::string& out, const VariadicCall& c);
+  // The output of a variadic call for a caller that hands it on at once
+  // (formatted_size, print, format_to an iterator), without copying it into
+  // a string of its own: a view of the bytes a planned call was written
+  // into, or of `spare` when the engine made the call. The view stays valid
+  // while the HeldOutput lives; a call made meanwhile (by the iterator the
+  // output goes to, say) writes elsewhere.
+  std::string_view hold_output(const VariadicCall& c, std::string& spare);
+  void release_output() noexcept;
+  class HeldOutput {
+   public:
+    HeldOutput(Runtime& rt, const VariadicCall& c) : rt_(rt), text_(rt.hold_output(c, spare_)) {}
+    ~HeldOutput() { rt_.release_output(); }
+    HeldOutput(const HeldOutput&) = delete;
+    HeldOutput& operator=(const HeldOutput&) = delete;
+    std::string_view text() const noexcept { return text_; }
+
+   private:
+    Runtime& rt_;
+    std::string spare_;
+    std::string_view text_;
+  };
+  template <typename... A>
+  HeldOutput hold(format_string<A...> control, const A&... args) {
+    std::array<Value, sizeof...(A) + 2> call;
+    std::array<detail::RangeArg, detail::in_place_range_count<A...>> ranges;
+    detail::fill_call(call, ranges, args...);
+    return HeldOutput(*this, VariadicCall{control.get(), call, ranges, control.is_literal()});
+  }
   void append_format_by_engine(std::string& out, std::span<Value> call,
                                std::span<const detail::RangeArg> ranges);
-  static void write_to(std::FILE* stream, const std::string& text);
-  static void write_to(std::ostream& stream, const std::string& text);
+  static void write_to(std::FILE* stream, std::string_view text);
+  static void write_to(std::ostream& stream, std::string_view text);
 
   std::unique_ptr<Module> module_;
   bool diagnostics_ = false;

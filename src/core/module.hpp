@@ -302,6 +302,11 @@ class Module : public HostEnv {
   // Set while a planned call writes its output without the interpreter;
   // its work is counted in budget.work all the same.
   bool planned_write = false;
+  // The number of variadic outputs the C++ interface is handing on from the
+  // module's own buffers (Runtime::hold_output); while there are any, a
+  // variadic call made meanwhile is written by the engine, so those bytes
+  // stay as they are.
+  int held_outputs = 0;
   // Whether control texts run from their directive list or plan when they
   // have one, and whether a text is read so the first time it is seen rather
   // than the second. Without them every text is interpreted by the scan

@@ -143,12 +143,12 @@ void Runtime::append_format_by_engine(std::string& out, std::span<Value> call,
   guarded(m, [&] { detail::as<detail::String>(result)->append_utf8_to(out); });
 }
 
-void Runtime::write_to(std::FILE* stream, const std::string& text) {
+void Runtime::write_to(std::FILE* stream, std::string_view text) {
   if (stream == nullptr) throw Error("print: null FILE*");
   if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) throw Error("print: write failed");
 }
 
-void Runtime::write_to(std::ostream& stream, const std::string& text) {
+void Runtime::write_to(std::ostream& stream, std::string_view text) {
   stream.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!stream) throw Error("print: write failed");
 }

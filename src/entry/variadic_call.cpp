@@ -1,6 +1,8 @@
 // Runtime::append_format, the variadic calls' entry: a call written from
 // its control string's plan straight into the caller's string as UTF-8,
-// its ranges of integers walked in place, or else made by the engine.
+// its ranges of integers walked in place, or else made by the engine; and
+// Runtime::hold_output, the same call's output handed on from where it was
+// written.
 
 #include <exception>
 
@@ -68,21 +70,25 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
   }
 }
 
-// Appends the output of `(format #f control args...)` to `out` and leaves
-// the module as that call leaves it, when the control string has a plan
-// that writes the call and no program code could run during it: true then.
-// False, with nothing changed that anyone can see, when the call must be
-// made by the engine. `call` holds two free slots (the destination and the
-// control string, which this fills in either way) and the arguments, but
-// for those of `ranges`.
-[[gnu::always_inline]] inline bool append_planned_call(Module& m, std::string& out, std::string_view control,
-                                                       bool literal, std::span<Value> call,
-                                                       std::span<const detail::RangeArg> ranges) {
+// Writes the output of `(format #f control args...)`, hands it to
+// `deliver` and leaves the module as that call leaves it, when the control
+// string has a plan that writes the call and no program code could run
+// during it: true then. False, with nothing changed that anyone can see,
+// when the call must be made by the engine. `call` holds two free slots
+// (the destination and the control string, which this fills in either way)
+// and the arguments, but for those of `ranges`. The bytes `deliver` sees
+// stay as they are until the next planned call after this one, which is
+// declined while an output is held.
+template <typename Deliver>
+[[gnu::always_inline]] inline bool write_planned_call(Module& m, std::string_view control, bool literal,
+                                                      std::span<Value> call,
+                                                      std::span<const detail::RangeArg> ranges,
+                                                      Deliver&& deliver) {
   call[0] = Value::boolean(false);
   call[1] = literal ? m.kept_literal_control_string(control) : m.kept_control_string(control);
   // A call made from within another (by a hook, say) shares its budgets:
   // the engine makes it.
-  if (!m.uses_text_cache || m.call_in_progress() || !m.hooks_are_builtin() ||
+  if (!m.uses_text_cache || m.call_in_progress() || m.held_outputs != 0 || !m.hooks_are_builtin() ||
       !(m.holds_builtin(Global::format) || is_builtin_format(m.global(Global::format))) ||
       m.apply_depth >= limits::k_max_apply_depth || detail::stack_low()) {
     return false;
@@ -95,7 +101,7 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
     m.budget.work = 0;
     return false;
   }
-  if (kept.size() != 0) out.append(kept.data(), kept.size());
+  deliver(kept.view());
   m.finish_kept_call(call, runs, kept.view(), ranges);
   return true;
 }
@@ -110,9 +116,32 @@ void Runtime::append_format(std::string& out, const VariadicCall& c) {
     if (c.ranges.empty() && c.call.size() == 2 && append_plain_call(m, out, c.control, c.literal, c.call)) {
       return true;
     }
-    return append_planned_call(m, out, c.control, c.literal, c.call, c.ranges);
+    return write_planned_call(m, c.control, c.literal, c.call, c.ranges, [&](std::string_view output) {
+      if (!output.empty()) out.append(output);
+    });
   });
   if (!written) append_format_by_engine(out, c.call, c.ranges);
 }
+
+std::string_view Runtime::hold_output(const VariadicCall& c, std::string& spare) {
+  Module& m = *module_;
+  std::string_view held;
+  bool written = guarded(m, [&] {
+    if (c.ranges.empty() && c.call.size() == 2 && append_plain_call(m, spare, c.control, c.literal, c.call)) {
+      held = spare;
+      return true;
+    }
+    return write_planned_call(m, c.control, c.literal, c.call, c.ranges,
+                              [&](std::string_view output) { held = output; });
+  });
+  if (!written) {
+    append_format_by_engine(spare, c.call, c.ranges);
+    held = spare;
+  }
+  ++m.held_outputs;
+  return held;
+}
+
+void Runtime::release_output() noexcept { --module_->held_outputs; }
 
 }  // namespace tildefmt

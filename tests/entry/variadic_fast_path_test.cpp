@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,92 @@ TEST(VariadicFastPath, ALazyBufferBehavesAsAnyOther) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rt.format(runtime(std::string("~a")), 12), "12");
   EXPECT_EQ(rt.format(runtime(std::string("~a")), ""), "");
   EXPECT_EQ(write_string(rt.get("format:output-buffer")), "\"\"");
+}
+
+// formatted_size, print and format_to an iterator hand on the output
+// without a string of their own; they give what format gives.
+TEST(VariadicFastPath, HandedOnOutputsAreTheSameAsFormat) {
+  const std::string large(5000, 'y');
+  const std::vector<std::pair<const char*, std::function<std::string(Runtime&, std::string_view)>>> entries =
+      {
+          {"formatted_size",
+           [](Runtime& rt, std::string_view c) {
+             return std::to_string(rt.formatted_size(runtime(c), "é", 42)) + " " +
+                    std::to_string(rt.formatted_size(runtime(c), "é", 42));
+           }},
+          {"print to a stream",
+           [](Runtime& rt, std::string_view c) {
+             std::ostringstream s;
+             rt.print(s, runtime(c), "é", 42);
+             rt.print(s, runtime(c), "é", 42);
+             return s.str();
+           }},
+          {"format_to a vector",
+           [](Runtime& rt, std::string_view c) {
+             std::vector<char> v;
+             rt.format_to(std::back_inserter(v), runtime(c), "é", 42);
+             rt.format_to(std::back_inserter(v), runtime(c), "é", 42);
+             return std::string(v.begin(), v.end());
+           }},
+      };
+  const std::string controls[] = {"~a items: ~d~%", "~a", "~a ~a ~a", large + "~a~d", "plain", "~a~*"};
+  for (const auto& [what, entry] : entries) {
+    for (const std::string& control : controls) {
+      SCOPED_TRACE(std::string(what) + " on " + control.substr(0, 20));
+      expect_same_everywhere([&](Runtime& rt) { return entry(rt, control); });
+      Runtime rt(InterpreterMode::planned);
+      for (int i = 0; i < 3; ++i) {
+        std::string expected;
+        try {
+          std::string once = rt.format(runtime(control), "é", 42);
+          expected = what == std::string("formatted_size")
+                         ? std::to_string(once.size()) + " " + std::to_string(once.size())
+                         : once + once;
+        } catch (const Error&) {
+          EXPECT_THROW(entry(rt, control), Error);
+          continue;
+        }
+        EXPECT_EQ(entry(rt, control), expected);
+      }
+    }
+  }
+}
+
+// An output iterator that makes calls of its own on the same runtime while
+// it is handed each character.
+struct ReentrantSink {
+  using difference_type = std::ptrdiff_t;
+  Runtime* rt;
+  std::string* out;
+  std::vector<std::string>* nested;
+  ReentrantSink& operator*() { return *this; }
+  ReentrantSink& operator++() { return *this; }
+  ReentrantSink operator++(int) { return *this; }
+  ReentrantSink& operator=(char c) {
+    nested->push_back(rt->format(runtime(std::string("~a~a")), 7, 8));
+    nested->push_back(rt->format("<~a>", 9));
+    out->push_back(c);
+    return *this;
+  }
+};
+
+TEST(VariadicFastPath, CallsMadeWhileAnOutputIsHandedOnLeaveItWhole) {
+  Runtime rt(InterpreterMode::planned);
+  const std::string control = "~a and ~a, once more";
+  for (int round = 0; round < 3; ++round) {
+    // Seen twice in a row, the text has its plan for the call below.
+    EXPECT_EQ(rt.formatted_size(runtime(control), "first", 12345), 26U);
+    EXPECT_EQ(rt.formatted_size(runtime(control), "first", 12345), 26U);
+    std::string out;
+    std::vector<std::string> nested;
+    rt.format_to(ReentrantSink{&rt, &out, &nested}, runtime(control), "first", 12345);
+    EXPECT_EQ(out, "first and 12345, once more");
+    ASSERT_EQ(nested.size(), 2 * out.size());
+    for (std::size_t i = 0; i < nested.size(); i += 2) {
+      EXPECT_EQ(nested[i], "78");
+      EXPECT_EQ(nested[i + 1], "<9>");
+    }
+  }
 }
 
 // Calls in turn on one runtime: what each leaves behind is what the
