@@ -189,7 +189,9 @@ class Runtime {
     std::span<const detail::RangeArg> ranges;
     bool literal = false;
   };
-  void append_format(std::string& out, const VariadicCall& c);
+  // With `held`, a planned call's output is left where it was written and
+  // `*held` views it (see hold_output); `out` has the rest.
+  void append_format(std::string& out, const VariadicCall& c, std::string_view* held = nullptr);
   // The output of a variadic call for a caller that hands it on at once
   // (formatted_size, print, format_to an iterator), without copying it into
   // a string of its own: a view of the bytes a planned call was written

@@ -108,7 +108,7 @@ template <typename Deliver>
 
 }  // namespace
 
-void Runtime::append_format(std::string& out, const VariadicCall& c) {
+void Runtime::append_format(std::string& out, const VariadicCall& c, std::string_view* held) {
   Module& m = *module_;
   // `c` is read where it is used: a copy of its spans in this frame would be
   // loaded from the caller's stores a pair of words at a time.
@@ -117,28 +117,25 @@ void Runtime::append_format(std::string& out, const VariadicCall& c) {
       return true;
     }
     return write_planned_call(m, c.control, c.literal, c.call, c.ranges, [&](std::string_view output) {
-      if (!output.empty()) out.append(output);
+      if (held != nullptr) {
+        *held = output;
+      } else if (!output.empty()) {
+        out.append(output);
+      }
     });
   });
   if (!written) append_format_by_engine(out, c.call, c.ranges);
 }
 
 std::string_view Runtime::hold_output(const VariadicCall& c, std::string& spare) {
-  Module& m = *module_;
+  // One writer for both entries: a second instance of it would keep the
+  // compiler from inlining its members into either.
   std::string_view held;
-  bool written = guarded(m, [&] {
-    if (c.ranges.empty() && c.call.size() == 2 && append_plain_call(m, spare, c.control, c.literal, c.call)) {
-      held = spare;
-      return true;
-    }
-    return write_planned_call(m, c.control, c.literal, c.call, c.ranges,
-                              [&](std::string_view output) { held = output; });
-  });
-  if (!written) {
-    append_format_by_engine(spare, c.call, c.ranges);
-    held = spare;
-  }
-  ++m.held_outputs;
+  append_format(spare, c, &held);
+  // The plain text and the engine append to `spare`; a planned call leaves
+  // `spare` alone and its output where it was written.
+  if (!spare.empty()) held = spare;
+  ++module_->held_outputs;
   return held;
 }
 
