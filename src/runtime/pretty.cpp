@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/atom_text.hpp"
@@ -41,6 +42,10 @@ struct Piece {
   std::size_t first_child = 0;  // into Layout::children_
   std::size_t child_count = 0;
   std::size_t width = 0;  // columns when written on one line
+  // Whether the text reads the same wherever the piece appears again: false
+  // when it defines a datum label (#0=), which later appearances only refer
+  // to (#0#). A reference reads the same from then on, so it is reusable.
+  bool reusable = true;
 };
 
 class Layout {
@@ -69,7 +74,9 @@ class Layout {
   }
 
   // Walks the datum in printing order, as the writer does, so the labels
-  // come out numbered the same way.
+  // come out numbered the same way. A pair or vector met again reuses the
+  // piece built for it, so shared parts cost one piece however often they
+  // are printed; the layout then grows with the datum, not with its text.
   std::size_t build(const Value& root) {
     struct Step {
       enum class Kind : unsigned char { value, list_rest, vector_rest, end_group } kind;
@@ -81,7 +88,9 @@ class Layout {
     struct Group {
       std::size_t piece;
       std::size_t children_from;
+      const detail::Object* object;
     };
+    std::unordered_map<const detail::Object*, std::size_t> built;
     std::vector<Step> steps{{Step::Kind::value, &root}};
     std::vector<Group> groups;
     std::vector<std::size_t> pending;
@@ -106,14 +115,20 @@ class Layout {
             finish(add_piece(Piece::Kind::atom, scratch));
             break;
           }
-          if (labels_.needs_label(v) && !labels_.append_label(scratch, v)) {
+          if (auto again = built.find(v.object()); again != built.end()) {
+            finish(again->second);
+            break;
+          }
+          bool labelled = labels_.needs_label(v);
+          if (labelled && !labels_.append_label(scratch, v)) {
             finish(add_piece(Piece::Kind::atom, scratch));
             break;
           }
           bool pair = v.is_pair();
           scratch += pair ? "(" : "#(";
-          groups.push_back(
-              {add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch), pending.size()});
+          std::size_t opening = add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch);
+          pieces_[opening].reusable = !labelled;
+          groups.push_back({opening, pending.size(), v.object()});
           if (pair) {
             steps.push_back({Step::Kind::list_rest, &v});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(v)->car});
@@ -155,8 +170,12 @@ class Layout {
           // The opening text, the children with a blank between each two,
           // and the closing parenthesis.
           std::size_t width = p.width + 1 + (p.child_count == 0 ? 0 : p.child_count - 1);
-          for (std::size_t k = g.children_from; k < pending.size(); ++k) width += pieces_[pending[k]].width;
+          for (std::size_t k = g.children_from; k < pending.size(); ++k) {
+            width += pieces_[pending[k]].width;
+            p.reusable = p.reusable && pieces_[pending[k]].reusable;
+          }
           p.width = width;
+          if (p.reusable) built.emplace(g.object, g.piece);
           children_.insert(children_.end(), pending.begin() + static_cast<std::ptrdiff_t>(g.children_from),
                            pending.end());
           pending.resize(g.children_from);
