@@ -132,6 +132,28 @@ TEST(PrettyPrint, CyclesUseLabels) {
   break_cycles(long_ring);
 }
 
+// Shared parts are laid out once and reused; the text must read exactly as
+// for a copy without sharing, and a part that defines a label must not be
+// reused, since its later appearances only refer to the label.
+TEST(PrettyPrint, SharedPartsReadAsUnsharedCopies) {
+  Value halves = list({symbol("leaf")});
+  for (int i = 0; i < 12; ++i) halves = cons(halves, halves);
+  Value row = vector(std::vector<Value>{make_string("a shared vector of some width"), integer(42)});
+  Value rows = list({row, symbol("between"), row, list({row, row})});
+  for (const Value& v : {halves, rows}) {
+    std::string text = pretty_string(v);
+    EXPECT_EQ(text, pretty_string(read(write_string(v))));
+    EXPECT_TRUE(equal(read(text), v));
+  }
+
+  Value ring = list({integer(1), integer(2)});
+  set_cdr(cdr(ring), ring);
+  Value part = list({ring, symbol("w")});
+  Value twice = list({part, part, list({part})});
+  EXPECT_EQ(pretty_string(twice), "((#0=(1 2 . #0#) w) (#0# w) ((#0# w)))\n");
+  break_cycles(ring);
+}
+
 TEST(PrettyPrint, DeepDataNeitherCrashesNorBlowsUp) {
   constexpr std::size_t k_depth = 1'000'000;
   Value deep = Value::null();
