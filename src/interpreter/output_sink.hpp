@@ -13,6 +13,7 @@
 
 #include "render/padding.hpp"
 #include "runtime/object.hpp"
+#include "runtime/small_copy.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
@@ -140,22 +141,6 @@ class OutputSink {
   }
 
  private:
-  // Most pieces are a few bytes: two overlapping fixed-size copies beat the
-  // call.
-  [[gnu::always_inline]] static void copy_small(char* to, const char* from, std::size_t n) noexcept {
-    if (n >= 8 && n <= 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 16) {
-      std::memcpy(to, from, n);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
-  }
-
   detail::String& out_;
   std::uint64_t limit_;
   bool narrow_;

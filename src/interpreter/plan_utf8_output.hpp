@@ -15,6 +15,7 @@
 #include "render/padding.hpp"
 #include "runtime/byte_buffer.hpp"
 #include "runtime/object.hpp"
+#include "runtime/small_copy.hpp"
 #include "tildefmt/error.hpp"
 
 namespace tildefmt {
@@ -141,22 +142,6 @@ class Utf8Output {
     }
     for (; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
     return (high & k_high_bits) == 0;
-  }
-
-  // Most pieces are a few bytes: two overlapping fixed-size copies beat the
-  // call.
-  [[gnu::always_inline]] static void copy_small(char* to, const char* from, std::size_t n) noexcept {
-    if (n >= 8 && n <= 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 16) {
-      std::memcpy(to, from, n);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
   }
 
   // Latin-1 bytes of any length and content.
