@@ -3,9 +3,11 @@
 # 1000), from callgrind: (I(2200 calls) - I(200 calls)) / 2000 on the
 # release build.
 #   bench/callgrind.sh [build-dir]   (default build/release)
+# CALLGRIND_DRIVER and CALLGRIND_SCENARIOS choose another driver and its
+# scenarios (bench/callgrind_variadic.sh does).
 set -euo pipefail
 build=${1:-build/release}
-driver=$build/bench/tildefmt_callgrind_driver
+driver=$build/bench/${CALLGRIND_DRIVER:-tildefmt_callgrind_driver}
 [[ -x $driver ]] || { echo "build $driver first (cmake --build --preset release)" >&2; exit 2; }
 count() {
   local out
@@ -14,7 +16,7 @@ count() {
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
   rm -f "$out"
 }
-for s in S1 S2 S3 S5; do
+for s in ${CALLGRIND_SCENARIOS:-S1 S2 S3 S5}; do
   small=$(count "$s" 200)
   large=$(count "$s" 2200)
   if [[ $s == S3 || $s == S5 ]]; then
