@@ -90,17 +90,9 @@ Value run_call(Module& m, std::span<const Value> a) {
   if (!m.uses_text_cache || a.size() < 2 || !a[0].is_false() || !a[1].is_string() || !m.hooks_are_builtin()) {
     return false;
   }
-  const auto& control = *detail::as<detail::String>(a[1]);
-  LastPlan& last = m.last_plan;
-  if (last.control != a[1].bits() || last.length != control.size() || last.version != control.version ||
-      last.plan == nullptr) {
-    const Plan* found = m.text_cache().find_plan(TextSpan{a[1], 0, control.size()}, m.compile_eagerly);
-    if (found == nullptr) return false;
-    last = LastPlan{a[1].bits(), control.size(), control.version, found->depth, found->collects, found};
-  }
-  if (m.depth.run + last.depth > limits::k_max_run_depth) return false;
-  if (last.collects && !default_parameter_characters(m)) return false;
-  const Plan& plan = *last.plan;
+  const Plan* found = usable_plan(m, a[1]);
+  if (found == nullptr) return false;
+  const Plan& plan = *found;
   // The call's runs count towards the outer call's budget when it is made
   // from within one.
   std::uint64_t start = m.call_in_progress() ? m.budget.runs : 0;

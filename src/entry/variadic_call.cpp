@@ -30,21 +30,10 @@ class Output final : public Utf8Output {
 };
 static_assert(PlanOutput<Output>);
 
-// The plan of the control string `control`, found as format_format finds
-// it; null when it has none yet.
-const Plan* plan_of(Module& m, const Value& control) {
-  const auto& text = *detail::as<detail::String>(control);
-  LastPlan& last = m.last_plan;
-  if (last.control != control.bits() || last.length != text.size() || last.version != text.version ||
-      last.plan == nullptr) {
-    const Plan* found = m.text_cache().find_plan(TextSpan{control, 0, text.size()}, m.compile_eagerly);
-    if (found == nullptr) return nullptr;
-    last = LastPlan{control.bits(), text.size(), text.version, found->depth, found->collects, found};
-  }
-  if (m.depth.run + last.depth > limits::k_max_run_depth) return nullptr;
-  if (last.collects && !default_parameter_characters(m)) return nullptr;
-  return last.plan;
-}
+// The plan the call is written from, through this function rather than
+// straight from the entry: with the lookup written into the entry itself,
+// a variadic call took 7 instructions more (callgrind).
+const Plan* plan_of(Module& m, const Value& control) { return usable_plan(m, control); }
 
 // Writes the call's output into `kept` from `plan`: true with the runs
 // made, or false when the plan cannot write it as the interpreter would.

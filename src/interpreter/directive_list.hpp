@@ -20,6 +20,7 @@
 
 #include "interpreter/plan.hpp"
 #include "interpreter/run.hpp"
+#include "runtime/limits.hpp"
 
 namespace tildefmt {
 
@@ -108,6 +109,25 @@ TextCacheOwner make_text_cache(LastPlan& last_plan);
 // Whether `format:parameter-characters` holds the characters it is loaded
 // with, which directive lists assume while they collect.
 bool default_parameter_characters(const Module& m);
+
+// The plan a `format` call on the control string `control` is written
+// from: the one the Module noted last when it is this string's, else the
+// cache's. Null when the string has no plan yet, or when running it now
+// would pass the nesting bound or meet parameter characters it does not
+// assume.
+[[gnu::always_inline]] inline const Plan* usable_plan(Module& m, const Value& control) {
+  const auto& text = *detail::as<detail::String>(control);
+  LastPlan& last = m.last_plan;
+  if (last.control != control.bits() || last.length != text.size() || last.version != text.version ||
+      last.plan == nullptr) {
+    const Plan* found = m.text_cache().find_plan(TextSpan{control, 0, text.size()}, m.compile_eagerly);
+    if (found == nullptr) return nullptr;
+    last = LastPlan{control.bits(), text.size(), text.version, found->depth, found->collects, found};
+  }
+  if (m.depth.run + last.depth > limits::k_max_run_depth) return nullptr;
+  if (last.collects && !default_parameter_characters(m)) return nullptr;
+  return last.plan;
+}
 
 // Runs a directive list as the run `run` (entered already).
 std::size_t run_directive_list(Run& run, const DirectiveList& list);
