@@ -59,29 +59,21 @@ class ItemCursor {
 class CallArguments {
  public:
   CallArguments(std::span<const Value> call, std::span<const detail::RangeArg> ranges)
-      : items_(call.data() + 2), left_(call.size() - 2), ranges_(ranges) {}
+      : first_(call.data() + 2), at_(first_), end_(call.data() + call.size()), ranges_(ranges) {}
 
-  bool empty() const noexcept { return left_ == 0; }
-  std::size_t taken() const noexcept { return taken_; }
+  bool empty() const noexcept { return at_ == end_; }
+  std::size_t taken() const noexcept { return static_cast<std::size_t>(at_ - first_); }
   // The next argument, or null when none is left or it is a range.
   [[gnu::always_inline]] const Value* next() noexcept {
-    if (left_ == 0) return nullptr;
-    const Value* v = items_++;
-    --left_;
-    std::size_t i = taken_++;
-    return ranges_.empty() || range_at(i) == nullptr ? v : nullptr;
+    if (at_ == end_) return nullptr;
+    const Value* v = at_++;
+    return ranges_.empty() || range_at(v) == nullptr ? v : nullptr;
   }
-  void back() noexcept {
-    --taken_;
-    --items_;
-    ++left_;
-  }
+  void back() noexcept { --at_; }
   std::optional<ItemCursor> next_list() {
-    if (left_ == 0) return std::nullopt;
-    if (const detail::RangeArg* range = range_at(taken_)) {
-      ++items_;
-      --left_;
-      ++taken_;
+    if (at_ == end_) return std::nullopt;
+    if (const detail::RangeArg* range = range_at(at_)) {
+      ++at_;
       return ItemCursor(*range);
     }
     const Value* list = next();
@@ -91,17 +83,18 @@ class CallArguments {
   bool rest_is_proper() const noexcept { return true; }
 
  private:
-  // The range at argument `i`, if it is one.
-  const detail::RangeArg* range_at(std::size_t i) const noexcept {
+  // The range in the slot of argument `v`, if it is one.
+  const detail::RangeArg* range_at(const Value* v) const noexcept {
+    std::size_t index = static_cast<std::size_t>(v - first_) + 2;
     for (const detail::RangeArg& r : ranges_) {
-      if (r.index == i + 2) return &r;
+      if (r.index == index) return &r;
     }
     return nullptr;
   }
 
-  const Value* items_;
-  std::size_t left_;
-  std::size_t taken_ = 0;
+  const Value* first_;  // the first argument, after the destination and the control string
+  const Value* at_;     // the next argument
+  const Value* end_;
   std::span<const detail::RangeArg> ranges_;
 };
 

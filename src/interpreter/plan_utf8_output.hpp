@@ -3,9 +3,11 @@
 // A plan's output written as UTF-8 into a ByteBuffer: the output of the
 // variadic calls, which hand UTF-8 to the caller.
 // Pieces come as Latin-1 bytes or Scheme strings; whatever is not ASCII is
-// encoded on the way. The output is never let grow past a limit of bytes
-// (never fewer than the characters a Scheme string of it would hold): the
-// piece that would cross it throws instead.
+// encoded on the way. The write position is kept here, not in the buffer:
+// a byte stored through a char pointer may alias anything, so a position
+// read through the buffer's reference is loaded again after every store. The output is never let grow past a
+// limit of bytes (never fewer than the characters a Scheme string of it would hold): the piece that would
+// cross it throws instead.
 
 #include <cstdint>
 #include <cstring>
@@ -22,37 +24,36 @@ namespace tildefmt {
 
 class Utf8Output {
  public:
-  Utf8Output(ByteBuffer& out, std::uint64_t limit) : out_(out), start_(out.size()), limit_(limit) {}
+  Utf8Output(ByteBuffer& out, std::uint64_t limit)
+      : out_(out),
+        start_(out.size()),
+        limit_(limit),
+        cursor_(out.room(0)),
+        end_(cursor_ + (out.capacity() - out.size())) {}
   Utf8Output(const Utf8Output&) = delete;
   Utf8Output& operator=(const Utf8Output&) = delete;
 
-  // The call is complete: the output must be within its limit.
-  void finish() const {
+  // The call is complete: the output must be within its limit. The buffer
+  // holds what was written from here on.
+  void finish() {
+    out_.commit(cursor_);
     if (out_.size() - start_ > limit_) too_long();
   }
 
   // The characters written: what the output would be as a Scheme string.
-  std::size_t characters() const noexcept { return out_.size() - start_ - continuation_bytes_; }
+  std::size_t characters() const noexcept { return written() - continuation_bytes_; }
 
   // Room for `n` Latin-1 bytes written in place.
   [[gnu::always_inline]] char* reserve(std::size_t n) { return room(n); }
-  // The bytes up to `to` are written; any that is not ASCII is encoded.
-  [[gnu::always_inline]] void commit(char* to) {
-    char* from = room(0);
-    auto n = static_cast<std::size_t>(to - from);
-    if (!ascii_short(from, n)) {
-      std::string latin1(from, n);
-      latin1_bytes(latin1);
-      return;
-    }
-    out_.commit(to);
-  }
+  // The bytes up to `to` are written; they are ASCII (digits and a sign
+  // or radix prefix are all that is written in place).
+  [[gnu::always_inline]] void commit(char* to) noexcept { cursor_ = to; }
 
   [[gnu::always_inline]] void bytes(std::string_view b) {
     if (b.size() <= 64 ? ascii_short(b.data(), b.size()) : ascii(b.data(), b.size())) {
       char* at = room(b.size());
       copy_small(at, b.data(), b.size());
-      out_.commit(at + b.size());
+      cursor_ = at + b.size();
       return;
     }
     latin1_bytes(b);
@@ -68,7 +69,7 @@ class Utf8Output {
     if ((((w[0] & keep0) | (w[1] & keep1)) & k_high_bits) == 0) {
       char* at = room(16);
       std::memcpy(at, b, 16);
-      out_.commit(at + n);
+      cursor_ = at + n;
       return;
     }
     latin1_bytes(std::string_view(b, n));
@@ -92,7 +93,7 @@ class Utf8Output {
       } else {
         std::memset(at, static_cast<int>(c), count);
       }
-      out_.commit(at + count);
+      cursor_ = at + count;
       return;
     }
     for (std::size_t i = 0; i < count; ++i) character(c);
@@ -170,24 +171,29 @@ class Utf8Output {
       *at++ = static_cast<char>(0x80 | (c & 0x3F));
       continuation_bytes_ += 3;
     }
-    out_.commit(at);
+    cursor_ = at;
   }
 
   // Room for `n` more bytes; the output grows only while within its limit
   // (finish() checks what was written within the room it had).
   [[gnu::always_inline]] char* room(std::size_t n) {
-    if (out_.capacity() - out_.size() < n) grow(n);
-    return out_.room(n);
+    if (static_cast<std::size_t>(end_ - cursor_) < n) grow(n);
+    return cursor_;
   }
   [[gnu::noinline]] void grow(std::size_t n) {
-    if (out_.size() - start_ + n > limit_) too_long();
-    out_.room(n);
+    if (written() + n > limit_) too_long();
+    out_.commit(cursor_);
+    cursor_ = out_.room(n);
+    end_ = cursor_ + (out_.capacity() - out_.size());
   }
+  std::size_t written() const noexcept { return static_cast<std::size_t>(cursor_ - out_.data()) - start_; }
   [[noreturn, gnu::cold, gnu::noinline]] static void too_long() { throw Error("output too long"); }
 
   ByteBuffer& out_;
   std::size_t start_;
   std::uint64_t limit_;
+  char* cursor_;  // where the next byte goes
+  char* end_;     // the end of the buffer's room
   std::size_t continuation_bytes_ = 0;
 };
 
