@@ -53,14 +53,16 @@ class Builder {
   Plan& plan_;
 
   // Adds `op` to the plan. A short run of one Latin-1 character is written
-  // as short text, and short text right after short text joins it: the
-  // bytes written are the same, and one copy costs less than two.
+  // as short text, and short text right after short text joins it, or
+  // follows the value before it in that value's operation: the bytes
+  // written are the same, and one copy or dispatch costs less than two.
   void push(Plan::Op op) {
     constexpr std::size_t k_short = Plan::Op::k_short;
     if (op.kind == Kind::repeat && op.ch <= 0xFF && op.count <= k_short) {
       Plan::Op text(Kind::short_literal);
       text.length = op.count;
       std::fill_n(text.bytes, op.count, static_cast<char>(op.ch));
+      text.ascii_bytes = op.ch < 0x80;
       op = std::move(text);
     }
     if (op.kind == Kind::short_literal && !plan_.ops.empty()) {
@@ -68,6 +70,14 @@ class Builder {
       if (last.kind == Kind::short_literal && last.length + op.length <= k_short) {
         std::copy_n(op.bytes, op.length, last.bytes + last.length);
         last.length += op.length;
+        last.ascii_bytes = last.ascii_bytes && op.ascii_bytes;
+        return;
+      }
+      if ((last.kind == Kind::object || last.kind == Kind::integer) &&
+          last.suffix_length + op.length <= k_short) {
+        std::copy_n(op.bytes, op.length, last.bytes + last.suffix_length);
+        last.suffix_length = static_cast<std::uint8_t>(last.suffix_length + op.length);
+        last.ascii_bytes = last.ascii_bytes && op.ascii_bytes;
         return;
       }
     }
@@ -80,7 +90,10 @@ class Builder {
     Plan::Op out(keep ? Kind::short_literal : Kind::literal);
     out.from = from;
     out.length = length;
-    if (keep) s.narrow.copy(out.bytes, length, from);
+    if (keep) {
+      s.narrow.copy(out.bytes, length, from);
+      out.ascii_bytes = std::all_of(out.bytes, out.bytes + length, [](char c) { return (c & 0x80) == 0; });
+    }
     return out;
   }
 
@@ -275,7 +288,7 @@ class Builder {
   static bool joins(const Plan& body) {
     const auto& ops = body.ops;
     return ops.size() == 3 && (ops[0].kind == Kind::object || ops[0].kind == Kind::integer) &&
-           ops[1].kind == Kind::caret && ops[2].kind == Kind::short_literal;
+           ops[0].suffix_length == 0 && ops[1].kind == Kind::caret && ops[2].kind == Kind::short_literal;
   }
 
   // ~[ at i, its clauses collected up to the matching ~].

@@ -61,10 +61,15 @@ struct Plan {
     std::size_t from = 0;
     std::size_t length = 0;
     // short_literal: the text, copied whole in one fixed-size move.
+    // object / integer: the short text that follows the directive, its
+    // `suffix_length` bytes written after the value (one operation fewer
+    // to dispatch than the value and the text apart).
     static constexpr std::size_t k_short = 16;
     char bytes[k_short] = {};
-    std::size_t count = 0;  // repeat: copies; iterate: pass limit
-    Value selector_value;   // choose_*: the constant selector
+    std::uint8_t suffix_length = 0;
+    bool ascii_bytes = true;  // `bytes` holds ASCII only: an output of UTF-8 copies them as they are
+    std::size_t count = 0;    // repeat: copies; iterate: pass limit
+    Value selector_value;     // choose_*: the constant selector
     // object / integer with parameters: what `format:pad-str` is handed
     PadRequest pad;
     // integer: the directive's parameters, for numbers other than fixnums

@@ -75,6 +75,13 @@ class Utf8Output {
     latin1_bytes(std::string_view(b, n));
   }
 
+  // The same for bytes known to be ASCII.
+  [[gnu::always_inline]] void ascii_short_bytes(const char (&b)[16], std::size_t n) {
+    char* at = room(16);
+    std::memcpy(at, b, 16);
+    cursor_ = at + n;
+  }
+
   void fresh_text(detail::String& t) { text(t, 0, t.size()); }
 
   [[gnu::always_inline]] void text(const detail::String& t, std::size_t from, std::size_t count) {

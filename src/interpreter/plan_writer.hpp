@@ -74,12 +74,14 @@ class PlanWriter {
     for (const Plan::Op& op : plan.ops) {
       switch (op.kind) {
         case Kind::literal: out_.text(control_, op.from, op.length); break;
-        case Kind::short_literal: out_.short_bytes(op.bytes, op.length); break;
+        case Kind::short_literal: short_text(op, op.length); break;
         case Kind::object:
           if (!object(op, args)) return false;
+          if (op.suffix_length != 0) short_text(op, op.suffix_length);
           break;
         case Kind::integer:
           if (!integer(op, args)) return false;
+          if (op.suffix_length != 0) short_text(op, op.suffix_length);
           break;
         case Kind::repeat: write_repeated(out_, op.ch, op.count); break;
         case Kind::character:
@@ -121,6 +123,18 @@ class PlanWriter {
   Output& out_;
   std::uint64_t budget_;
   std::uint64_t runs_ = 0;
+
+  // The first `n` of the op's short bytes; an output that has a copy for
+  // ASCII alone uses it when the plan found them all ASCII.
+  [[gnu::always_inline]] void short_text(const Plan::Op& op, std::size_t n) {
+    if constexpr (requires { out_.ascii_short_bytes(op.bytes, n); }) {
+      if (op.ascii_bytes) {
+        out_.ascii_short_bytes(op.bytes, n);
+        return;
+      }
+    }
+    out_.short_bytes(op.bytes, n);
+  }
 
   // What plan_padding decides, without its checks when the request was
   // settled in advance.
@@ -271,7 +285,7 @@ class PlanWriter {
         complete = args.taken() == taken;
         break;
       }
-      out_.short_bytes(separator.bytes, separator.length);
+      short_text(separator, separator.length);
       if (i == limit) {
         args.back();
         break;

@@ -105,6 +105,8 @@ TEST(VariadicFastPath, SameTextErrorAndStateAsTheEngine) {
        [](Runtime& rt) { return rt.format(runtime(std::string("~5a|~5@a|")), "é", "☃x"); }},
       {"wide character", [](Runtime& rt) { return rt.format(runtime(std::string("~c~c")), U'☃', U'é'); }},
       {"non-ASCII literal text", [](Runtime& rt) { return rt.format(runtime(std::string("→ ~a ←")), 1); }},
+      {"Latin-1 text after values",
+       [](Runtime& rt) { return rt.format(runtime(std::string("~a é ~d°~%")), "x", 21); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
