@@ -153,7 +153,7 @@ class Module : public HostEnv {
     const ControlText* last = last_control_text_;
     if (last != nullptr && last->text->size() == text.size() &&
         same_bytes(last->text->data(), text.data(), text.size()) &&
-        detail::as<detail::String>(last->string)->version == last->version) {
+        detail::as<detail::String>(last->string)->version == last->version) [[likely]] {
       return last->string;
     }
     control_string(text);
@@ -263,20 +263,10 @@ class Module : public HostEnv {
     pending_escape_ = call;
     // Calls often repeat their arguments; the same values need no copying.
     bool same = args.size() == last_args_.size();
-    if (same) {
-      // One test for all of them rather than a branch per argument.
-      std::uintptr_t differ = 0;
-      const Value* last = last_args_.data();
-      // Two at a time: calls have a few arguments, and the loop's own
-      // steps would cost as much as the comparisons.
-      std::size_t i = 0;
-      for (; i + 2 <= args.size(); i += 2) {
-        differ |= (args[i].bits() ^ last[i].bits()) | (args[i + 1].bits() ^ last[i + 1].bits());
-      }
-      if (i < args.size()) differ |= args[i].bits() ^ last[i].bits();
-      same = differ == 0;
-    }
-    if (!same) last_args_.assign(args.begin(), args.end());
+    const Value* last = last_args_.data();
+    for (std::size_t i = 0; same && i < args.size(); ++i) same = args[i].bits() == last[i].bits();
+    if (!same) [[unlikely]]
+      last_args_.assign(args.begin(), args.end());
     args_pending_ = true;
     pending_args_ = last_args_;
     Value* slots = globals_.slots();

@@ -45,11 +45,13 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
     PlanWriter<Output> writer(m, *detail::as<detail::String>(call[1]), output, m.budget.run_limit);
     CallArguments args(call, ranges);
     m.budget.work = plan.run_work;
-    if (!writer.run_top(plan, args) || !args.empty()) return false;
+    if (!writer.run_top(plan, args) || !args.empty()) [[unlikely]]
+      return false;
     output.finish();
     // Every character written is work too, as the interpreter counts it.
     m.budget.work += output.characters();
-    if (m.budget.work > m.budget.work_limit) return false;
+    if (m.budget.work > m.budget.work_limit) [[unlikely]]
+      return false;
     runs = writer.runs();
     return true;
   } catch (const Error&) {
@@ -79,14 +81,15 @@ template <typename Deliver>
   // the engine makes it.
   if (!m.uses_text_cache || m.call_in_progress() || m.held_outputs != 0 || !m.hooks_are_builtin() ||
       !(m.holds_builtin(Global::format) || is_builtin_format(m.global(Global::format))) ||
-      m.apply_depth >= limits::k_max_apply_depth || detail::stack_low()) {
+      m.apply_depth >= limits::k_max_apply_depth || detail::stack_low()) [[unlikely]] {
     return false;
   }
   const Plan* plan = plan_of(m, call[1]);
-  if (plan == nullptr) return false;
+  if (plan == nullptr) [[unlikely]]
+    return false;
   ByteBuffer& kept = m.spare_output();
   std::uint64_t runs = 0;
-  if (!write_call(m, *plan, call, ranges, kept, runs)) {
+  if (!write_call(m, *plan, call, ranges, kept, runs)) [[unlikely]] {
     m.budget.work = 0;
     return false;
   }
@@ -113,7 +116,8 @@ void Runtime::append_format(std::string& out, const VariadicCall& c, std::string
       }
     });
   });
-  if (!written) append_format_by_engine(out, c.call, c.ranges);
+  if (!written) [[unlikely]]
+    append_format_by_engine(out, c.call, c.ranges);
 }
 
 std::string_view Runtime::hold_output(const VariadicCall& c, std::string& spare) {

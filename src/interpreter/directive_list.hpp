@@ -119,13 +119,15 @@ bool default_parameter_characters(const Module& m);
   const auto& text = *detail::as<detail::String>(control);
   LastPlan& last = m.last_plan;
   if (last.control != control.bits() || last.length != text.size() || last.version != text.version ||
-      last.plan == nullptr) {
+      last.plan == nullptr) [[unlikely]] {
     const Plan* found = m.text_cache().find_plan(TextSpan{control, 0, text.size()}, m.compile_eagerly);
     if (found == nullptr) return nullptr;
     last = LastPlan{control.bits(), text.size(), text.version, found->depth, found->collects, found};
   }
-  if (m.depth.run + last.depth > limits::k_max_run_depth) return nullptr;
-  if (last.collects && !default_parameter_characters(m)) return nullptr;
+  if (m.depth.run + last.depth > limits::k_max_run_depth) [[unlikely]]
+    return nullptr;
+  if (last.collects && !default_parameter_characters(m)) [[unlikely]]
+    return nullptr;
   return last.plan;
 }
 
