@@ -221,18 +221,21 @@ class Module : public HostEnv {
                                                std::span<const detail::RangeArg> ranges = {}) {
     finish_call_state(args, runs);
     Value& buffer = global_slot(Global::output_buffer);
-    if (buffer.bits() != empty_buffer_.bits()) buffer = empty_buffer_;
+    if (buffer.bits() != empty_buffer_.bits()) [[unlikely]]
+      buffer = empty_buffer_;
     // An empty output is the empty buffer itself, as the interpreter leaves it.
     buffer_pending_ = !output.empty();
     if (buffer_pending_) {
       // The spare output is kept now; the next call writes into the other.
       if (output.data() == kept_outputs_[spare_output_].data()) spare_output_ ^= 1;
-      if (pending_buffer_.owner != nullptr) pending_buffer_.owner.reset();
+      if (pending_buffer_.owner != nullptr) [[unlikely]]
+        pending_buffer_.owner.reset();
       // The view's two words are stored as they are: a KeptText built on the
       // stack and copied here would be stored in halves and loaded whole.
       pending_buffer_.text = output;
     }
-    if (!ranges.empty()) keep_ranges(ranges);
+    if (!ranges.empty()) [[unlikely]]
+      keep_ranges(ranges);
   }
   // The same for an output held by `output.owner` (or a literal's bytes).
   void finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output) {
@@ -273,7 +276,8 @@ class Module : public HostEnv {
     // Mostly #f already, from the last call.
     auto clear = [slots](Global g) {
       Value& slot = slots[static_cast<std::size_t>(g)];
-      if (!slot.is_false()) slot = Value::boolean(false);
+      if (!slot.is_false()) [[unlikely]]
+        slot = Value::boolean(false);
     };
     clear(Global::destination);
     clear(Global::flush_output);

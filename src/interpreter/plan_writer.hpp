@@ -69,7 +69,8 @@ class PlanWriter {
   // which saves a call per pass.
   template <PlanArguments Args>
   [[gnu::always_inline]] bool run_inline(const Plan& plan, Args& args) {
-    if (++runs_ > budget_) return false;
+    if (++runs_ > budget_) [[unlikely]]
+      return false;
     const std::size_t start = args.taken();
     for (const Plan::Op& op : plan.ops) {
       switch (op.kind) {
