@@ -6,6 +6,7 @@
 // `format` call in progress, the output buffer, the plan memo and the
 // budgets.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -213,13 +214,14 @@ class Module : public HostEnv {
   }
   // The same for a call whose output `output` its caller has delivered
   // itself (a variadic call, which writes UTF-8 for the caller): the output
-  // buffer is made from `output` only when something reads it. The slots of
-  // `ranges` among `args` hold no Value: `format:args` has the lists they
+  // buffer is made from `output` only when something reads it. The call's
+  // arguments are #f, `control` and `rest`. The slots of `ranges` (counted
+  // among all of them) hold no Value: `format:args` has the lists they
   // convert to there, made from a copy of their elements when read.
-  [[gnu::always_inline]] void finish_kept_call(std::span<const Value> args, std::uint64_t runs,
-                                               std::string_view output,
+  [[gnu::always_inline]] void finish_kept_call(const Value& control, std::span<const Value> rest,
+                                               std::uint64_t runs, std::string_view output,
                                                std::span<const detail::RangeArg> ranges = {}) {
-    finish_call_state(args, runs);
+    finish_call_state(control, rest, runs);
     Value& buffer = global_slot(Global::output_buffer);
     if (buffer.bits() != empty_buffer_.bits()) [[unlikely]]
       buffer = empty_buffer_;
@@ -237,9 +239,10 @@ class Module : public HostEnv {
     if (!ranges.empty()) [[unlikely]]
       keep_ranges(ranges);
   }
-  // The same for an output held by `output.owner` (or a literal's bytes).
-  void finish_kept_call(std::span<const Value> args, std::uint64_t runs, KeptText output) {
-    finish_kept_call(args, runs, output.text);
+  // The same for an output held by `output.owner` (or a literal's bytes),
+  // of a call with no arguments but #f and `control`.
+  void finish_kept_call(const Value& control, std::uint64_t runs, KeptText output) {
+    finish_kept_call(control, {}, runs, output.text);
     if (!output.text.empty()) pending_buffer_.owner = std::move(output.owner);
   }
   // A string for a variadic call to write its output into, which
@@ -259,29 +262,28 @@ class Module : public HostEnv {
     return global(Global::output_buffer);
   }
   [[gnu::always_inline]] void finish_call_state(std::span<const Value> args, std::uint64_t runs) {
-    std::uint64_t call = closed_escape();
-    kept_ranges_count_ = 0;
-    budget.runs = runs;
-    escape_pending_ = true;
-    pending_escape_ = call;
+    begin_finished_call(runs);
     // Calls often repeat their arguments; the same values need no copying.
-    bool same = args.size() == last_args_.size();
-    const Value* last = last_args_.data();
-    for (std::size_t i = 0; same && i < args.size(); ++i) same = args[i].bits() == last[i].bits();
-    if (!same) [[unlikely]]
+    if (args.size() != last_args_.size() || !same_values(args.data(), last_args_.data(), args.size()))
+        [[unlikely]] {
       last_args_.assign(args.begin(), args.end());
-    args_pending_ = true;
-    pending_args_ = last_args_;
-    Value* slots = globals_.slots();
-    // Mostly #f already, from the last call.
-    auto clear = [slots](Global g) {
-      Value& slot = slots[static_cast<std::size_t>(g)];
-      if (!slot.is_false()) [[unlikely]]
-        slot = Value::boolean(false);
-    };
-    clear(Global::destination);
-    clear(Global::flush_output);
-    clear(Global::case_conversion);
+    }
+    finish_args();
+  }
+  // The same for the arguments #f, `control` and `rest`, which need not be
+  // together in one array.
+  [[gnu::always_inline]] void finish_call_state(const Value& control, std::span<const Value> rest,
+                                                std::uint64_t runs) {
+    begin_finished_call(runs);
+    const Value* last = last_args_.data();
+    if (rest.size() + 2 != last_args_.size() || last[0].bits() != Value::boolean(false).bits() ||
+        last[1].bits() != control.bits() || !same_values(rest.data(), last + 2, rest.size())) [[unlikely]] {
+      last_args_.resize(rest.size() + 2);
+      last_args_[0] = Value::boolean(false);
+      last_args_[1] = control;
+      std::copy(rest.begin(), rest.end(), last_args_.begin() + 2);
+    }
+    finish_args();
   }
   // The current value of `format:args` / `format:error-continuation`.
   Value call_args_value() const;
@@ -316,6 +318,38 @@ class Module : public HostEnv {
 
  private:
   void load_module(std::span<const ModuleProcedure> procedures);
+
+  // What every finished call leaves: its escape closed, its runs counted.
+  [[gnu::always_inline]] void begin_finished_call(std::uint64_t runs) {
+    std::uint64_t call = closed_escape();
+    kept_ranges_count_ = 0;
+    budget.runs = runs;
+    escape_pending_ = true;
+    pending_escape_ = call;
+  }
+  // `format:args` is last_args_ from now on, and the call's other globals
+  // are #f again.
+  [[gnu::always_inline]] void finish_args() {
+    args_pending_ = true;
+    pending_args_ = last_args_;
+    Value* slots = globals_.slots();
+    // Mostly #f already, from the last call.
+    auto clear = [slots](Global g) {
+      Value& slot = slots[static_cast<std::size_t>(g)];
+      if (!slot.is_false()) [[unlikely]]
+        slot = Value::boolean(false);
+    };
+    clear(Global::destination);
+    clear(Global::flush_output);
+    clear(Global::case_conversion);
+  }
+  // Whether the `n` values at `a` and `b` are the same objects.
+  [[gnu::always_inline]] static bool same_values(const Value* a, const Value* b, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i].bits() != b[i].bits()) return false;
+    }
+    return true;
+  }
 
   TextCache& make_text_cache();
   ModuleParts parts_;

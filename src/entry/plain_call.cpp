@@ -38,7 +38,7 @@ bool is_builtin_format(const Value& proc) {
 }
 
 bool append_plain_call(Module& m, std::string& out, std::string_view control, bool literal,
-                       std::span<Value> call) {
+                       std::span<const Value> call) {
   // The interpreter would run the text once, charged as the work of a run,
   // its characters, and the output.
   const std::uint64_t n = control.size();
@@ -70,9 +70,7 @@ bool append_plain_call(Module& m, std::string& out, std::string_view control, bo
     string = slot.string;
   }
   m.budget.work = limits::k_run_work + (limits::k_text_work + 1) * n;
-  call[0] = Value::boolean(false);
-  call[1] = std::move(string);
-  m.finish_kept_call(call, 1, std::move(kept));
+  m.finish_kept_call(string, 1, std::move(kept));
   return true;
 }
 

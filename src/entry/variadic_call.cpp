@@ -37,12 +37,12 @@ const Plan* plan_of(Module& m, const Value& control) { return usable_plan(m, con
 
 // Writes the call's output into `kept` from `plan`: true with the runs
 // made, or false when the plan cannot write it as the interpreter would.
-bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
+bool write_call(Module& m, const Plan& plan, const Value& control, std::span<const Value> call,
                 std::span<const detail::RangeArg> ranges, ByteBuffer& kept, std::uint64_t& runs) {
   PlannedWrite planned(m);
   try {
     Output output(kept, m.budget.output_limit);
-    PlanWriter<Output> writer(m, *detail::as<detail::String>(call[1]), output, m.budget.run_limit);
+    PlanWriter<Output> writer(m, *detail::as<detail::String>(control), output, m.budget.run_limit);
     CallArguments args(call, ranges);
     m.budget.work = plan.run_work;
     if (!writer.run_top(plan, args) || !args.empty()) [[unlikely]]
@@ -66,8 +66,8 @@ bool write_call(Module& m, const Plan& plan, std::span<const Value> call,
 // string has a plan that writes the call and no program code could run
 // during it: true then. False, with nothing changed that anyone can see,
 // when the call must be made by the engine. `call` holds two free slots
-// (the destination and the control string, which this fills in either way)
-// and the arguments, but for those of `ranges`. The bytes `deliver` sees
+// (for the destination and the control string, which the engine's call
+// fills in) and the arguments, but for those of `ranges`. The bytes `deliver` sees
 // stay as they are until the next planned call after this one, which is
 // declined while an output is held.
 template <typename Deliver>
@@ -75,8 +75,9 @@ template <typename Deliver>
                                                       std::span<Value> call,
                                                       std::span<const detail::RangeArg> ranges,
                                                       Deliver&& deliver) {
-  call[0] = Value::boolean(false);
-  call[1] = literal ? m.kept_literal_control_string(control) : m.kept_control_string(control);
+  // The control string stays the module's own: the call's slot for it is
+  // filled only for the engine.
+  const Value& string = literal ? m.kept_literal_control_string(control) : m.kept_control_string(control);
   // A call made from within another (by a hook, say) shares its budgets:
   // the engine makes it.
   if (!m.uses_text_cache || m.call_in_progress() || m.held_outputs != 0 || !m.hooks_are_builtin() ||
@@ -84,17 +85,17 @@ template <typename Deliver>
       m.apply_depth >= limits::k_max_apply_depth || detail::stack_low()) [[unlikely]] {
     return false;
   }
-  const Plan* plan = plan_of(m, call[1]);
+  const Plan* plan = plan_of(m, string);
   if (plan == nullptr) [[unlikely]]
     return false;
   ByteBuffer& kept = m.spare_output();
   std::uint64_t runs = 0;
-  if (!write_call(m, *plan, call, ranges, kept, runs)) [[unlikely]] {
+  if (!write_call(m, *plan, string, call, ranges, kept, runs)) [[unlikely]] {
     m.budget.work = 0;
     return false;
   }
   deliver(kept.view());
-  m.finish_kept_call(call, runs, kept.view(), ranges);
+  m.finish_kept_call(string, call.subspan(2), runs, kept.view(), ranges);
   return true;
 }
 
@@ -116,8 +117,12 @@ void Runtime::append_format(std::string& out, const VariadicCall& c, std::string
       }
     });
   });
-  if (!written) [[unlikely]]
+  if (!written) [[unlikely]] {
+    c.call[0] = Value::boolean(false);
+    c.call[1] = guarded(
+        m, [&] { return c.literal ? m.literal_control_string(c.control) : m.control_string(c.control); });
     append_format_by_engine(out, c.call, c.ranges);
+  }
 }
 
 std::string_view Runtime::hold_output(const VariadicCall& c, std::string& spare) {
