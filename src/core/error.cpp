@@ -1,7 +1,9 @@
 #include "core/error.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/builtins.hpp"
@@ -84,13 +86,28 @@ struct Details {
   std::string line;
 };
 
+// The module's plain module (Module::lend_plain_module) for as long as it
+// lives.
+class PlainModule {
+ public:
+  explicit PlainModule(Module& m) : m_(m), plain_(m.lend_plain_module()) {}
+  ~PlainModule() { m_.give_back_plain_module(std::move(plain_)); }
+  PlainModule(const PlainModule&) = delete;
+  PlainModule& operator=(const PlainModule&) = delete;
+  Module& operator*() const noexcept { return *plain_; }
+
+ private:
+  Module& m_;
+  std::unique_ptr<Module> plain_;
+};
+
 // Writes one piece of the diagnostic, a `format` call of its own on the
 // error port through the binding of `format:format`. Should that fail (a
 // renderer or hook that fails, or re-enters `format` until a limit), the
-// same piece is made by the built-in formatter of a fresh module, which no
-// program code reaches, so the diagnostic of the error that ends the call is
-// still complete. Reaching the bound on nested applications is let through:
-// it ends the whole call.
+// same piece is made by the built-in formatter of a module no program code
+// reaches, so the diagnostic of the error that ends the call is still
+// complete. Reaching the bound on nested applications is let through: it
+// ends the whole call.
 void write_piece(Module& m, std::string& capture, std::vector<Value> call) {
   try {
     m.apply(m.global(Global::format_format), call);
@@ -102,7 +119,8 @@ void write_piece(Module& m, std::string& capture, std::vector<Value> call) {
   Value port = call[0];
   call[0] = Value::boolean(false);
   try {
-    Module plain(m.parts());
+    PlainModule lent(m);
+    Module& plain = *lent;
     plain.set_current_error_port(open_output_string());
     // An error of the plain piece (the arguments' text past the call's
     // work or output bound) writes no diagnostic of its own, which would

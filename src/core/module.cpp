@@ -100,6 +100,21 @@ void Module::set_interpreter_mode(InterpreterMode mode) noexcept {
 
 Module::~Module() = default;
 
+std::unique_ptr<Module> Module::lend_plain_module() {
+  if (plain_ == nullptr) return std::make_unique<Module>(parts_);
+  return std::move(plain_);
+}
+
+void Module::give_back_plain_module(std::unique_ptr<Module> plain) {
+  // Its call's arguments and output are the failing call's data, which
+  // must not live on in it.
+  plain->last_args_.clear();
+  plain->set_global(Global::args, Value::boolean(false));
+  plain->reset_output_buffer();
+  plain->pending_buffer_ = KeptText{};
+  if (plain_ == nullptr) plain_ = std::move(plain);
+}
+
 TextCache& Module::make_text_cache() {
   text_cache_ = parts_.make_text_cache(last_plan);
   return *text_cache_;

@@ -81,6 +81,14 @@ class Module : public HostEnv {
   Module& operator=(const Module&) = delete;
   // The parts it was assembled from, for a fresh Module of the same kind.
   const ModuleParts& parts() const noexcept { return parts_; }
+  // A Module of the same parts for the plain retry of a diagnostic's piece
+  // (core/error.cpp), which no program code reaches, so it stays as built:
+  // kept once made, as making one costs as much as a few hundred short
+  // calls and a recursion through failing hooks retries at every level.
+  // Lent to one user at a time (null while lent: the borrower then makes
+  // its own) and given back without what its last call kept.
+  std::unique_ptr<Module> lend_plain_module();
+  void give_back_plain_module(std::unique_ptr<Module> plain);
 
   // Module globals by slot.
   // The lazy globals (format:args, format:error-continuation and
@@ -353,6 +361,7 @@ class Module : public HostEnv {
 
   TextCache& make_text_cache();
   ModuleParts parts_;
+  std::unique_ptr<Module> plain_;
   TextCacheOwner text_cache_{nullptr, nullptr};
   ControlText& control_slot(std::string_view text);
   LiteralText& literal_slot(std::string_view text) {

@@ -153,6 +153,43 @@ TEST(ErrorPath, RendererReenteringFormatUntilTheLimitLeavesAWholeDiagnostic) {
   EXPECT_EQ(rt.format("~a", {symbol("q")}), "q");
 }
 
+// With an output hook that fails, every piece of a diagnostic is written
+// again by a module no program code reaches, kept from one failing call to
+// the next: each diagnostic must show its own call, and none may keep the
+// failing call's data alive once the Runtime has let go of it.
+TEST(ErrorPath, FailingOutputHookLeavesEachDiagnosticWholeAndKeepsNoData) {
+  Runtime rt;
+  Value err = open_output_string();
+  rt.set_current_error_port(err);
+  Value out_str = rt.get("format:out-str");
+  rt.set("format:out-str", symbol("not-a-procedure"));
+  Value payload = make_string("payload");
+  {
+    struct Case {
+      std::vector<Value> call;
+      const char* diagnostic;
+    };
+    const Case cases[] = {
+        {{Value::boolean(false), symbol("abc")}, "FORMAT: illegal format string `abc', ARGS: (#f abc)\n"},
+        {{integer(5), integer(6)}, "FORMAT: illegal destination `5', ARGS: (5 6)\n"},
+        {{Value::boolean(false), list({payload, integer(1)})},
+         "FORMAT: illegal format string `(\"payload\" 1)', ARGS: (#f (\"payload\" 1))\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.diagnostic);
+      rt.set_current_error_port(err = open_output_string());
+      EXPECT_THROW(rt.call("format", c.call), Error);
+      EXPECT_EQ(get_output_string(err), c.diagnostic);
+    }
+  }
+  // Once the Runtime's format:args are those of a later call, nothing may
+  // hold the payload of the last failing one.
+  rt.set("format:out-str", out_str);
+  EXPECT_EQ(rt.format("ok", {}), "ok");
+  EXPECT_EQ(write_string(rt.get("format:args")), "(#f \"ok\")");
+  EXPECT_EQ(payload.object()->refcount, 1U);
+}
+
 TEST(ErrorPath, EscapeAfterItsCallReturnedIsAHostError) {
   Runtime rt;
   rt.format("abc", {});
