@@ -45,6 +45,11 @@ struct DiagnosticState {
   // `port`.
   std::string* capture = nullptr;
   Value port;
+  // Set while the error path applies `format:format` for a piece of the
+  // diagnostic: that call replaces the failing call's per-call state (so
+  // after an error the globals hold what the diagnostic left), where any
+  // other call made during a call puts the running call's state back.
+  bool writing_piece = false;
 };
 
 }  // namespace tildefmt

@@ -79,6 +79,16 @@ struct WorkLimitScope {
   WorkLimitScope& operator=(const WorkLimitScope&) = delete;
 };
 
+// Marks the next `format` call as a piece of the diagnostic for as long as
+// it lives; the call itself clears the mark when it starts.
+struct PieceScope {
+  Module& m;
+  explicit PieceScope(Module& mod) : m(mod) { m.diagnostic.writing_piece = true; }
+  ~PieceScope() { m.diagnostic.writing_piece = false; }
+  PieceScope(const PieceScope&) = delete;
+  PieceScope& operator=(const PieceScope&) = delete;
+};
+
 struct Details {
   bool written = false;
   std::string message;
@@ -110,6 +120,7 @@ class PlainModule {
 // ends the whole call.
 void write_piece(Module& m, std::string& capture, std::vector<Value> call) {
   try {
+    PieceScope piece(m);
     m.apply(m.global(Global::format_format), call);
     return;
   } catch (const NestingLimitError&) {

@@ -1,3 +1,5 @@
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "core/builtins.hpp"
@@ -28,6 +30,40 @@ struct CallScope {
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 };
+
+// The per-call globals of a running call, kept while a `format` call made
+// from within it (by a hook or a renderer) runs, and put back however that
+// call ends. The inner call gets output and state of its own, and the outer
+// call goes on with its output, destination, case conversion, argument list
+// and escape as they were; without this the inner call would leave its own
+// output in the outer call's buffer and its destination in place of the
+// outer call's.
+class KeptCallState {
+ public:
+  explicit KeptCallState(Module& m)
+      : m_(m),
+        values_{m.global(Global::destination), m.output_buffer(),   m.global(Global::flush_output),
+                m.global(Global::case_conversion), m.escape_value(), m.call_args_value()} {}
+  ~KeptCallState() {
+    for (std::size_t i = 0; i < values_.size(); ++i) m_.set_global(k_kept[i], std::move(values_[i]));
+  }
+  KeptCallState(const KeptCallState&) = delete;
+  KeptCallState& operator=(const KeptCallState&) = delete;
+
+ private:
+  static constexpr std::array<Global, 6> k_kept{Global::destination,     Global::output_buffer,
+                                                Global::flush_output,    Global::case_conversion,
+                                                Global::error_continuation, Global::args};
+  Module& m_;
+  std::array<Value, 6> values_;
+};
+
+// A call made while another runs keeps that call's state, but for the
+// pieces of a diagnostic, which the error path makes in place of the
+// failing call.
+bool keeps_outer_call(Module& m) {
+  return m.call_in_progress() && !std::exchange(m.diagnostic.writing_piece, false);
+}
 
 Value resolve_destination(Module& m, const Value& destination) {
   if (destination.is_boolean()) return destination.is_true() ? m.current_output_port() : destination;
@@ -121,13 +157,25 @@ Value run_call(Module& m, std::span<const Value> a) {
   }
 }
 
+[[gnu::noinline]] Value format_within_call(Module& m, std::span<const Value> a) {
+  KeptCallState outer(m);
+  if (Value result; format_planned(m, a, result)) return result;
+  return format_interpreted(m, a);
+}
+
 }  // namespace
 
 namespace builtins {
 
-bool format_from_plan(Module& m, Args a, Value& result) { return format_planned(m, a, result); }
+bool format_from_plan(Module& m, Args a, Value& result) {
+  if (!keeps_outer_call(m)) return format_planned(m, a, result);
+  KeptCallState outer(m);
+  return format_planned(m, a, result);
+}
 
 Value format_format(Module& m, Args a) {
+  if (keeps_outer_call(m)) [[unlikely]]
+    return format_within_call(m, a);
   if (Value result; format_planned(m, a, result)) return result;
   return format_interpreted(m, a);
 }
