@@ -69,28 +69,7 @@ Value make_host_port(tf_bridge* b, HostPort::Which which, bool output, bool inpu
   return port;
 }
 
-// A `format` called from a Scheme procedure that a running call reached
-// starts a call of its own on the same Runtime; the running call's output
-// and per-call state are kept aside meanwhile and put back after, so a
-// renderer may use `format` to build its text.
-struct CallState {
-  static constexpr Global k_saved[] = {Global::destination, Global::output_buffer, Global::flush_output,
-                                       Global::case_conversion};
-  std::array<Value, 4> values;
-  bool saved = false;
-  void save(tildefmt::Module& m) {
-    for (std::size_t i = 0; i < 4; ++i) values[i] = m.global(k_saved[i]);
-    saved = true;
-  }
-  void restore(tildefmt::Module& m) {
-    if (!saved) return;
-    for (std::size_t i = 0; i < 4; ++i) m.set_global(k_saved[i], std::move(values[i]));
-    saved = false;
-  }
-};
-
 struct Job {
-  CallState outer;
   std::uint64_t id = 0;
   std::unique_ptr<tildefmt::gambit::Fiber> fiber;
   int status = TF_DONE;
@@ -283,7 +262,6 @@ Value tf_bridge::call_scheme(const Value& procedure, std::span<const Value> args
 int tf_bridge::finish(Job& job) {
   int status = job.status;
   if (job.fiber->finished()) {
-    job.outer.restore(m);
     result = std::move(job.result);
     error = std::move(job.error);
     format_message = std::move(job.format_message);
@@ -298,7 +276,6 @@ void tf_bridge::leave(Job& job) {
   on_fiber = &job;
   job.fiber->resume();
   on_fiber = nullptr;
-  job.outer.restore(m);
   spare_fibers.push_back(std::move(job.fiber));
   jobs.pop_back();
 }
@@ -508,11 +485,7 @@ int tf_run_direct(tf_bridge* b, int global) {
   b->direct_args.swap(b->call_args);
   b->call_args.clear();
   Value procedure = b->builtin(global);
-  CallState outer;
-  if (!b->jobs.empty() && global == static_cast<int>(Global::format_format)) outer.save(b->m);
-  int status = guarded(*b, [&] { return b->m.apply(procedure, b->direct_args); });
-  outer.restore(b->m);
-  return status;
+  return guarded(*b, [&] { return b->m.apply(procedure, b->direct_args); });
 }
 
 int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false) {
@@ -574,7 +547,6 @@ int tf_run_fiber(tf_bridge* b, int global, uint64_t* job_id) {
     }
   }
   Job& j = *job;
-  if (!b->jobs.empty() && global == static_cast<int>(Global::format_format)) j.outer.save(b->m);
   b->jobs.push_back(std::move(job));
   auto args = std::make_shared<std::vector<Value>>(std::move(b->call_args));
   b->call_args.clear();

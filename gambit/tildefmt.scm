@@ -275,6 +275,7 @@ END_OF_C
 (define tf-cancel (c-lambda (tf-bridge int64) void "tf_cancel"))
 (define tf-request-serial (c-lambda (tf-bridge) int64 "tf_request_serial"))
 (define tf-end-calls (c-lambda (tf-bridge) size_t "tf_end_calls"))
+(define tf-jobs-running (c-lambda (tf-bridge) int "tf_jobs_running"))
 (define tf-out-result (c-lambda (tf-bridge) int32 "tf_out_result"))
 (define tf-out-request-procedure (c-lambda (tf-bridge) int32 "tf_out_request_procedure"))
 (define tf-out-request-args (c-lambda (tf-bridge) int32 "tf_out_request_args"))
@@ -555,8 +556,34 @@ END_OF_C
 (define (tf-run g args)
   (let ((st (tf-state)))
     (if (vector-ref st 4) (tf-compact! st))
-    (tf-sync-globals! st (fx= g 19))
-    (tf-run-direct st g args)))
+    (if (and (fx= g 19) (fx> (tf-jobs-running (vector-ref st 0)) 0))
+        (tf-run-within-call st args)
+        (begin
+          (tf-sync-globals! st (fx= g 19))
+          (tf-run-direct st g args)))))
+
+;; `format' called while a call of this thread runs (from a hook or a
+;; renderer): the inner call has per-call globals of its own, and those of
+;; the running call are put back when it ends, however it ends, as the C++
+;; side puts back its own.
+(define (tf-run-within-call st args)
+  (tf-sync-globals! st #f)
+  (let ((destination format:destination)
+        (buffer format:output-buffer)
+        (flush format:flush-output)
+        (conversion format:case-conversion)
+        (continuation format:error-continuation)
+        (call-args format:args))
+    (dynamic-wind
+     (lambda () #f)
+     (lambda () (tf-run-direct st 19 args))
+     (lambda ()
+       (tf-write-call-global! st 10 format:destination destination)
+       (tf-write-call-global! st 11 format:output-buffer buffer)
+       (tf-write-call-global! st 12 format:flush-output flush)
+       (tf-write-call-global! st 13 format:case-conversion conversion)
+       (tf-write-call-global! st 14 format:error-continuation continuation)
+       (tf-write-call-global! st 15 format:args call-args)))))
 
 ;; A call that reaches no Scheme procedure runs at once, on this stack.
 (define (tf-run-direct st g args)

@@ -243,6 +243,48 @@
            r))
        "<x> (<y> <z>)")
 
+;;; `format` called by a renderer while another call runs: the cases shared
+;;; with the C++ library's tests, and the renderer they describe.
+(define left-once #f)
+(define (render-through-format s)
+  (let ((name (symbol->string s)))
+    (cond ((string=? name "up") (format #f "~:@(~a~)" name))
+          ((string=? name "port") (let ((p (open-output-string))) (format p "[~a]" name) (get-output-string p)))
+          ((string=? name "out") (format #t "(~a)" name) name)
+          ((string=? name "bad")
+           (call/cc (lambda (k) (with-exception-handler (lambda (e) (k "?")) (lambda () (format #f "~q"))))))
+          ((string=? name "fail") (format #f "~q"))
+          (else
+           (let ((inner (format #f "<~a>" name)))
+             (cond ((string=? name "args") (cadr format:args))
+                   ((string=? name "buffer") format:output-buffer)
+                   ;; Once only: a continuation of the finished inner call
+                   ;; would bring control back here, again and again.
+                   ((string=? name "leave")
+                    (if left-once "again" (begin (set! left-once #t) (format:error-continuation 'left))))
+                   (else inner)))))))
+(for-each
+ (lambda (row)
+   (let ((destination (car row)) (port (open-output-string)) (out (open-output-string)) (err (open-output-string)))
+     (set! format:custom-types (list (cons symbol? render-through-format)))
+     (set! left-once #f)
+     (let ((result
+            (parameterize ((current-output-port out) (current-error-port err))
+              (call/cc
+               (lambda (k)
+                 (with-exception-handler
+                  (lambda (e)
+                    (k (if (and (error-exception? e)
+                                (equal? (error-exception-message e) "format: error in argument parsing"))
+                           'error
+                           (list 'raised e))))
+                  (lambda () (apply format (if (symbol? destination) port destination) (cadr row) (caddr row)))))))))
+       (set! format:custom-types '())
+       (check (list "nested call" destination (cadr row) (caddr row))
+              (list result (string-append (get-output-string port) (get-output-string out)) (get-output-string err))
+              (cdddr row)))))
+ (call-with-input-file (string-append (getenv "TILDEFMT_SOURCE_DIR") "/tests/data/nested_calls.scm") read-all))
+
 ;;; Threads: one Runtime per Gambit thread.
 (let* ((results (make-vector 8 #f))
        (threads

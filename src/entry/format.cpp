@@ -41,9 +41,8 @@ struct CallScope {
 class KeptCallState {
  public:
   explicit KeptCallState(Module& m)
-      : m_(m),
-        values_{m.global(Global::destination), m.output_buffer(),   m.global(Global::flush_output),
-                m.global(Global::case_conversion), m.escape_value(), m.call_args_value()} {}
+      : m_(m), values_{m.global(Global::destination),     m.output_buffer(), m.global(Global::flush_output),
+                       m.global(Global::case_conversion), m.escape_value(),  m.call_args_value()} {}
   ~KeptCallState() {
     for (std::size_t i = 0; i < values_.size(); ++i) m_.set_global(k_kept[i], std::move(values_[i]));
   }
@@ -51,8 +50,8 @@ class KeptCallState {
   KeptCallState& operator=(const KeptCallState&) = delete;
 
  private:
-  static constexpr std::array<Global, 6> k_kept{Global::destination,     Global::output_buffer,
-                                                Global::flush_output,    Global::case_conversion,
+  static constexpr std::array<Global, 6> k_kept{Global::destination,        Global::output_buffer,
+                                                Global::flush_output,       Global::case_conversion,
                                                 Global::error_continuation, Global::args};
   Module& m_;
   std::array<Value, 6> values_;
