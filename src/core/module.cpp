@@ -94,8 +94,9 @@ Module::Module(const ModuleParts& parts)
 }
 
 void Module::set_interpreter_mode(InterpreterMode mode) noexcept {
-  uses_text_cache = mode != InterpreterMode::reference;
+  uses_text_cache_ = mode != InterpreterMode::reference;
   compile_eagerly = mode == InterpreterMode::eager;
+  update_planned_format_ready();
 }
 
 Module::~Module() = default;
@@ -299,6 +300,7 @@ void Module::set_global(Global g, Value v) {
   if (g == Global::output_buffer) buffer_pending_ = false;
   global_slot(g) = std::move(v);
   if (is_planned_hook(g)) hooks_are_builtin_ = compute_hooks_are_builtin();
+  if (is_planned_hook(g) || g == Global::format) update_planned_format_ready();
 }
 
 std::uint64_t Module::begin_call(std::span<const Value> args) {

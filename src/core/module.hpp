@@ -318,9 +318,15 @@ class Module : public HostEnv {
   // sets them for every new Module (`reference`: never compile; `eager`:
   // compile at once), so a whole test suite can run each way; a Runtime
   // made with an InterpreterMode sets them through set_interpreter_mode.
-  bool uses_text_cache = true;
+  bool uses_text_cache() const noexcept { return uses_text_cache_; }
   bool compile_eagerly = false;
   void set_interpreter_mode(InterpreterMode mode) noexcept;
+  // True while a top-level call of `format` may be written from its plan
+  // with no checks of the module's configuration but these: the text cache
+  // is in use, the hooks hold their built-ins (hooks_are_builtin) and
+  // `format` holds the procedure it was loaded with. Kept up to date by
+  // set_global and set_interpreter_mode.
+  bool planned_format_ready() const noexcept { return planned_format_ready_; }
   TextCache& text_cache() { return text_cache_ ? *text_cache_ : make_text_cache(); }
   LastPlan last_plan;
 
@@ -377,6 +383,11 @@ class Module : public HostEnv {
   std::array<LiteralText, 16> literal_texts_;
   bool hooks_are_builtin_ = false;
   bool compute_hooks_are_builtin() const noexcept;
+  bool uses_text_cache_ = true;
+  bool planned_format_ready_ = false;
+  void update_planned_format_ready() noexcept {
+    planned_format_ready_ = uses_text_cache_ && hooks_are_builtin_ && holds_builtin(Global::format);
+  }
   std::array<std::uintptr_t, k_global_count> builtin_bits_{};
   Value host_string_copy_;
   Value empty_buffer_;  // the immortal empty string each call's buffer starts as

@@ -122,7 +122,8 @@ Value run_call(Module& m, std::span<const Value> a) {
 // the result, or false, having changed nothing anyone can see, when the
 // interpreter must make the call.
 [[gnu::always_inline]] inline bool format_planned(Module& m, std::span<const Value> a, Value& result) {
-  if (!m.uses_text_cache || a.size() < 2 || !a[0].is_false() || !a[1].is_string() || !m.hooks_are_builtin()) {
+  if (!m.uses_text_cache() || a.size() < 2 || !a[0].is_false() || !a[1].is_string() ||
+      !m.hooks_are_builtin()) {
     return false;
   }
   const Plan* found = usable_plan(m, a[1]);

@@ -42,7 +42,7 @@ bool append_plain_call(Module& m, std::string& out, std::string_view control, bo
   // The interpreter would run the text once, charged as the work of a run,
   // its characters, and the output.
   const std::uint64_t n = control.size();
-  if (call.size() != 2 || !m.uses_text_cache || m.call_in_progress() || !m.hooks_are_builtin() || n == 0 ||
+  if (call.size() != 2 || !m.uses_text_cache() || m.call_in_progress() || !m.hooks_are_builtin() || n == 0 ||
       n > m.budget.output_limit || limits::k_run_work + (limits::k_text_work + 1) * n > m.budget.work_limit ||
       !is_builtin_format(m.global(Global::format))) {
     return false;

@@ -80,9 +80,10 @@ template <typename Deliver>
   const Value& string = literal ? m.kept_literal_control_string(control) : m.kept_control_string(control);
   // A call made from within another (by a hook, say) shares its budgets:
   // the engine makes it.
-  if (!m.uses_text_cache || m.call_in_progress() || m.held_outputs != 0 || !m.hooks_are_builtin() ||
-      !(m.holds_builtin(Global::format) || is_builtin_format(m.global(Global::format))) ||
-      m.apply_depth >= limits::k_max_apply_depth || detail::stack_low()) [[unlikely]] {
+  if (!(m.planned_format_ready() ||
+        (m.uses_text_cache() && m.hooks_are_builtin() && is_builtin_format(m.global(Global::format)))) ||
+      m.call_in_progress() || m.held_outputs != 0 || m.apply_depth >= limits::k_max_apply_depth ||
+      detail::stack_low()) [[unlikely]] {
     return false;
   }
   const Plan* plan = plan_of(m, string);

@@ -251,7 +251,7 @@ namespace {
 // one (and compiled forms are in use), otherwise the scan.
 std::size_t run_builtin(Module& m, const TextSpan& text, ArgList& args) {
   Run run(m, text, args);
-  const DirectiveList* list = m.uses_text_cache ? m.text_cache().find(text, m.compile_eagerly) : nullptr;
+  const DirectiveList* list = m.uses_text_cache() ? m.text_cache().find(text, m.compile_eagerly) : nullptr;
   run.enter();
   return list != nullptr ? run_directive_list(run, *list) : run.scan();
 }

@@ -286,6 +286,28 @@ TEST(VariadicFastPath, CallsMadeWhileAnOutputIsHandedOnLeaveItWhole) {
 
 // Calls in turn on one runtime: what each leaves behind is what the
 // reference interpreter leaves, whatever the call before took.
+// A program that rebinds `format` sees every variadic call; bound back,
+// the calls are its own again.
+TEST(VariadicFastPath, ARebindingOfFormatSeesEveryCall) {
+  Runtime rt(InterpreterMode::planned);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(rt.format(runtime(std::string("~a items~%")), i), std::to_string(i) + " items\n");
+  Value builtin = rt.get("format");
+  int calls = 0;
+  rt.set("format", procedure("counting-format", [&](std::span<const Value> a) {
+           ++calls;
+           return rt.apply(builtin, a);
+         }));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rt.format(runtime(std::string("~a items~%")), i), std::to_string(i) + " items\n");
+    EXPECT_EQ(rt.format("plain"), "plain");
+  }
+  EXPECT_EQ(calls, 6);
+  rt.set("format", builtin);
+  EXPECT_EQ(rt.format(runtime(std::string("~a items~%")), 7), "7 items\n");
+  EXPECT_EQ(calls, 6);
+}
+
 TEST(VariadicFastPath, CallsInTurnLeaveTheSameState) {
   const std::vector<Call> calls = {
       [](Runtime& rt) { return rt.format(runtime(std::string("~a")), 12); },
