@@ -18,8 +18,9 @@ Value open_output_string();
 std::string get_output_string(const Value& port);
 /// An input port reading the given UTF-8 text.
 Value open_input_string(std::string_view utf8);
-/// An output port that hands each piece written to it, as UTF-8, to `sink`.
-Value open_output_callback(std::function<void(std::string_view)> sink);
+/// An output port that hands each piece written to it, as UTF-8, to `sink`,
+/// and calls `flush` (when given) on `force_output`, as `~!` asks.
+Value open_output_callback(std::function<void(std::string_view)> sink, std::function<void()> flush = {});
 /// The ports on the process's standard output and standard error. Standard
 /// output is buffered; `force_output` flushes it, and so does the end of the
 /// process.

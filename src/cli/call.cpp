@@ -1,30 +1,18 @@
 #include "cli/call.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/pointer.hpp"
 #include "tildefmt/error.hpp"
-#include "tildefmt/port.hpp"
 
 namespace tildefmt::cli {
 
 namespace {
 
-// Once a write of standard output failed, stdio keeps the error flag set;
-// every later record would fail the same way.
-CallOutcome output_lost(std::string_view where, int error) {
-  std::string message(where);
-  message += "error writing standard output";
-  if (error != 0) {
-    message += ": ";
-    message += std::strerror(error);
-  }
-  report(message);
+CallOutcome output_lost(Output& out) {
+  out.report_lost();
   return CallOutcome::output_lost;
 }
 
@@ -33,7 +21,7 @@ CallOutcome output_lost(std::string_view where, int error) {
 // running with "<--" at the place. That string is the file's text, or for a
 // clause, body or iteration a piece cut out of it; an indirect string from
 // the arguments is not in the file and gets no line of its own.
-void point_at_error(const Control& control) {
+void point_at_error(const Control& control, Output& out) {
   static constexpr std::string_view k_head = "FORMAT: ";
   static constexpr std::string_view k_pos = ", POS: \"";
   static constexpr std::string_view k_mark = "<--";
@@ -43,10 +31,10 @@ void point_at_error(const Control& control) {
   if (head == std::string::npos) return;
   const std::size_t from = head + k_head.size();
   const std::size_t pos = d.find(k_pos, from);
-  std::string out;
+  std::string text;
   if (pos == std::string::npos) {
     std::size_t end = d.find(", ARGS: ", from);
-    out = control.file_name + ": " + d.substr(from, end == std::string::npos ? end : end - from) + "\n";
+    text = control.file_name + ": " + d.substr(from, end == std::string::npos ? end : end - from) + "\n";
   } else {
     const std::string message = d.substr(from, pos - from);
     const std::size_t marked = pos + k_pos.size();
@@ -57,28 +45,17 @@ void point_at_error(const Control& control) {
     const std::string piece = before + d.substr(mark + k_mark.size(), args - mark - k_mark.size());
     const std::size_t at = piece == control.text ? 0 : control.text.find(piece);
     if (at == std::string::npos) {
-      out = control.file_name + ": " + message + " (in a control string that is not in the file)\n";
+      text = control.file_name + ": " + message + " (in a control string that is not in the file)\n";
     } else {
-      out = pointed_message(control.file_name, control.text, at + before.size(), message);
+      text = pointed_message(control.file_name, control.text, at + before.size(), message);
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stderr);
-  std::fflush(stderr);
+  out.diagnostic(text);
 }
 
 }  // namespace
 
-void report(std::string_view message) {
-  // Through stdio, like the error port, so the formatter's diagnostic and
-  // this line reach standard error in the order they were written.
-  std::string line = "tildefmt: ";
-  line.append(message);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
-CallOutcome format_call(Runtime& rt, const Control& control, std::span<const Value> args,
+CallOutcome format_call(Runtime& rt, const Control& control, std::span<const Value> args, Output& out,
                         std::string_view where) {
   std::vector<Value> call;
   call.reserve(args.size() + 2);
@@ -86,22 +63,20 @@ CallOutcome format_call(Runtime& rt, const Control& control, std::span<const Val
   call.push_back(control.value);
   if (control.diagnostic) control.diagnostic->clear();
   call.insert(call.end(), args.begin(), args.end());
-  errno = 0;
   try {
     rt.call("format", call);
-    force_output(standard_output_port());
     return CallOutcome::ok;
   } catch (const Error& e) {
-    if (std::ferror(stdout)) return output_lost(where, errno);
-    report(std::string(where) + e.what());
-    if (control.diagnostic) point_at_error(control);
+    // A write of the output failed; the formatter stopped there.
+    if (out.lost()) return output_lost(out);
+    out.report(std::string(where) + e.what());
+    if (control.diagnostic) point_at_error(control, out);
   } catch (const std::exception& e) {
-    if (std::ferror(stdout)) return output_lost(where, errno);
-    report(std::string(where) + "internal error: " + e.what());
+    if (out.lost()) return output_lost(out);
+    out.report(std::string(where) + "internal error: " + e.what());
   }
-  // Output that reached standard output before the failure (`~Y` writes
-  // straight to the port) still belongs before the next record's.
-  if (std::fflush(stdout) != 0) return output_lost(where, errno);
+  // Writing out the output before the messages may have failed.
+  if (out.lost()) return output_lost(out);
   return CallOutcome::failed;
 }
 

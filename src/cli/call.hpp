@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/output.hpp"
 #include "tildefmt/runtime.hpp"
 #include "tildefmt/value.hpp"
 
@@ -30,20 +31,16 @@ enum class CallOutcome {
   output_lost,
 };
 
-// Runs (format #t CONTROL ARGS...) with standard output as the current
-// output port and flushes it. On failure the formatter has already written
-// its diagnostic to the error port; this adds the line
-// "tildefmt: WHERE<host error message>" on standard error, and for a control
-// file the place of the error as "FILE:LINE:COLUMN: message", the line and a
-// caret. A failed write of
-// standard output is reported as "tildefmt: WHEREerror writing standard
-// output: REASON" and ends in output_lost.
+// Runs (format #t CONTROL ARGS...) with `out` behind the current output
+// port. On failure the formatter has already written its diagnostic to the
+// error port; this adds the line "tildefmt: WHERE<host error message>" on
+// standard error, and for a control file the place of the error as
+// "FILE:LINE:COLUMN: message", the line and a caret. When standard output
+// is lost, the loss is reported (Output::report_lost) and the call ends in
+// output_lost.
 //
-//   format_call(rt, Control{make_string("~a~%")}, args, "line 3: ");
-CallOutcome format_call(Runtime& rt, const Control& control, std::span<const Value> args,
+//   format_call(rt, Control{make_string("~a~%")}, args, out, "line 3: ");
+CallOutcome format_call(Runtime& rt, const Control& control, std::span<const Value> args, Output& out,
                         std::string_view where);
-
-// Writes "tildefmt: " + message + newline to standard error.
-void report(std::string_view message);
 
 }  // namespace tildefmt::cli

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -9,18 +11,28 @@
 
 namespace tildefmt::cli {
 
-int run_each(Runtime& rt, const Control& control, const Options& options, std::istream& in) {
+int run_each(Runtime& rt, const Control& control, const Options& options, Output& out) {
   int status = k_exit_ok;
-  RecordReader records(options, in);
+  // Records run on while input is at hand; the output made so far is
+  // written out before the tool waits for more.
+  RecordReader records(options, STDIN_FILENO, [&out] { out.flush(); });
   RecordReader::Record record;
-  while (records.next(record)) {
-    std::string where = "line " + std::to_string(record.line) + ": ";
+  std::string where;
+  for (;;) {
+    const bool more = records.next(record);
+    if (out.lost()) {
+      out.report_lost();
+      return k_exit_failure;
+    }
+    if (!more) break;
+    out.begin_record(record.line);
+    where = "line " + std::to_string(record.line) + ": ";
     if (!record.error.empty()) {
-      report(where + record.error);
+      out.report(where + record.error);
       status = k_exit_failure;
       continue;
     }
-    const CallOutcome outcome = format_call(rt, control, record.args, where);
+    const CallOutcome outcome = format_call(rt, control, record.args, out, where);
     // A record read with datum labels may hold cycles; cut them so the
     // record is freed before the next one, however long the stream runs.
     for (const Value& v : record.args) break_cycles(v);
@@ -28,7 +40,7 @@ int run_each(Runtime& rt, const Control& control, const Options& options, std::i
     if (outcome == CallOutcome::failed) status = k_exit_failure;
   }
   if (records.failed()) {
-    report("error reading standard input");
+    out.report("error reading standard input");
     status = k_exit_failure;
   }
   return status;

@@ -1,17 +1,23 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace tildefmt::cli {
 
-// Reads an input stream line by line without ever holding more than a set
+// Reads a file descriptor line by line without ever holding more than a set
 // number of bytes of one line. A line ends at LF; a CR before the LF (a line
 // written on Windows) is dropped, and a last line without a newline is a
 // line like any other.
 //
-//   LineReader lines(std::cin, k_max_record_bytes);
+// `before_wait` runs before each read that may have to wait for input (no
+// input is ready on a pipe or terminal), so that the output made so far can
+// be written out while the writer of the input takes its time; input from
+// a regular file or a pipe holding data never waits.
+//
+//   LineReader lines(STDIN_FILENO, k_max_record_bytes, [&] { out.flush(); });
 //   std::string line;
 //   while (lines.next(line) != LineReader::Status::end) ...
 class LineReader {
@@ -22,7 +28,7 @@ class LineReader {
     end,       // no more input (or a read error: see failed())
   };
 
-  LineReader(std::istream& in, std::size_t max_bytes) : in_(*in.rdbuf()), max_bytes_(max_bytes) {}
+  LineReader(int fd, std::size_t max_bytes, std::function<void()> before_wait = {});
 
   Status next(std::string& line);
   // Like next(), but appends to `text` and counts `text`'s size against the
@@ -35,8 +41,17 @@ class LineReader {
   bool failed() const { return failed_; }
 
  private:
-  std::streambuf& in_;
+  // Reads the next piece of input into the buffer; false at the end of the
+  // input or on a read error.
+  bool fill();
+
+  int fd_;
   std::size_t max_bytes_;
+  std::function<void()> before_wait_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
   unsigned long line_number_ = 0;
   bool failed_ = false;
 };

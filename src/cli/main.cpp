@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "cli/exit_status.hpp"
 #include "cli/modes.hpp"
 #include "cli/options.hpp"
+#include "cli/output.hpp"
 #include "cli/usage.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/port.hpp"
@@ -23,15 +23,15 @@ using namespace tildefmt::cli;
 // input, shown as `<stdin>` (as `<control>` is the command line's text).
 std::string control_file_label(const std::string& file) { return file == "-" ? "<stdin>" : file; }
 
-int usage_error(const std::string& message) {
-  if (!message.empty()) report(message);
+int usage_error(Output& out, const std::string& message) {
+  if (!message.empty()) out.report(message);
   std::fputs(k_usage_hint, stderr);
   return k_exit_usage;
 }
 
-int run(const std::vector<std::string>& words) {
+int run(const std::vector<std::string>& words, Output& out) {
   auto parsed = parse_options(words);
-  if (auto* e = std::get_if<UsageError>(&parsed)) return usage_error(e->message);
+  if (auto* e = std::get_if<UsageError>(&parsed)) return usage_error(out, e->message);
   const Options& options = std::get<Options>(parsed);
   if (options.action == Options::Action::help) {
     std::fputs(usage_text().c_str(), stdout);
@@ -43,7 +43,7 @@ int run(const std::vector<std::string>& words) {
   }
 
   auto text = control_text(options);
-  if (auto* e = std::get_if<UsageError>(&text)) return usage_error(e->message);
+  if (auto* e = std::get_if<UsageError>(&text)) return usage_error(out, e->message);
   if (options.action == Options::Action::check) {
     return run_check(std::get<std::string>(text),
                      options.control_file ? control_file_label(*options.control_file) : "<control>");
@@ -53,20 +53,26 @@ int run(const std::vector<std::string>& words) {
   try {
     control.value = tildefmt::make_string(control.text);
   } catch (const tildefmt::Error& e) {
-    return usage_error(std::string("control string: ") + e.what());
+    return usage_error(out, std::string("control string: ") + e.what());
   }
 
   tildefmt::Runtime rt;
-  rt.set_current_output_port(tildefmt::standard_output_port());
+  // `~!` forces the output port: the buffer is written out then.
+  rt.set_current_output_port(
+      tildefmt::open_output_callback([&out](std::string_view piece) { out.write(piece); },
+                                     [&out] {
+                                       if (!out.flush()) {
+                                         throw tildefmt::Error("error writing standard output");
+                                       }
+                                     }));
   if (options.control_file) {
     // The diagnostic goes to standard error as it is written, and is kept
     // to find the place of the error in the file.
     control.file_name = control_file_label(*options.control_file);
     control.diagnostic = std::make_shared<std::string>();
     rt.set_current_error_port(
-        tildefmt::open_output_callback([kept = control.diagnostic](std::string_view piece) {
-          std::fwrite(piece.data(), 1, piece.size(), stderr);
-          std::fflush(stderr);
+        tildefmt::open_output_callback([&out, kept = control.diagnostic](std::string_view piece) {
+          out.diagnostic(piece);
           // One diagnostic is one line; a bound keeps a huge ARGS part small.
           constexpr std::size_t k_kept = std::size_t{1} << 24;
           if (kept->size() < k_kept) kept->append(piece.substr(0, k_kept - kept->size()));
@@ -74,26 +80,30 @@ int run(const std::vector<std::string>& words) {
   } else {
     control.file_name.clear();
     control.text.clear();
-    rt.set_current_error_port(tildefmt::standard_error_port());
+    rt.set_current_error_port(
+        tildefmt::open_output_callback([&out](std::string_view piece) { out.diagnostic(piece); }));
   }
-  return options.each ? run_each(rt, control, options, std::cin) : run_single(rt, control, options);
+  return options.each ? run_each(rt, control, options, out) : run_single(rt, control, options, out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Standard input is read only through std::cin, so it need not stay in
-  // step with stdio, and unsynchronised line reading is much faster.
-  std::ios::sync_with_stdio(false);
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The formatted output; --help, --version and --check print through stdio.
+  Output out;
   int status = k_exit_failure;
   try {
-    status = run(words);
+    status = run(words, out);
   } catch (const std::exception& e) {
-    report(std::string("internal error: ") + e.what());
+    out.report(std::string("internal error: ") + e.what());
+  }
+  if (!out.flush()) {
+    out.report_lost();
+    status = k_exit_failure;
   }
   if (std::fflush(stdout) != 0 && status == k_exit_ok) {
-    report("error writing standard output");
+    out.report("error writing standard output");
     status = k_exit_failure;
   }
   return status;

@@ -39,8 +39,10 @@ std::string position(std::string_view record, std::size_t offset, unsigned long 
 
 }  // namespace
 
-RecordReader::RecordReader(const Options& options, std::istream& in)
-    : options_(options), lines_(in, k_max_record_bytes), header_pending_(options.header) {}
+RecordReader::RecordReader(const Options& options, int fd, std::function<void()> before_wait)
+    : options_(options),
+      lines_(fd, k_max_record_bytes, std::move(before_wait)),
+      header_pending_(options.header) {}
 
 bool RecordReader::skipped(const std::string& line) const {
   if (!options_.comment.empty() && line.starts_with(options_.comment)) return true;

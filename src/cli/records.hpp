@@ -1,6 +1,6 @@
 #pragma once
 
-#include <istream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,13 +13,14 @@ namespace tildefmt::cli {
 // Reads the records of --each in the format the options name and turns
 // each into the arguments of one call, skipping blank and comment lines and
 // the header as the options ask. It holds one record at a time.
+// `before_wait` runs before a read of the input that may have to wait.
 //
-//   RecordReader records(options, std::cin);
+//   RecordReader records(options, STDIN_FILENO, [&] { out.flush(); });
 //   Record r;
 //   while (records.next(r)) if (r.error.empty()) call(r.args) else report(r.error);
 class RecordReader {
  public:
-  RecordReader(const Options& options, std::istream& in);
+  RecordReader(const Options& options, int fd, std::function<void()> before_wait);
 
   struct Record {
     // The line the record starts on, from 1.

@@ -26,14 +26,19 @@ class StringOutputPort final : public PortImpl {
 
 class CallbackOutputPort final : public PortImpl {
  public:
-  explicit CallbackOutputPort(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
+  CallbackOutputPort(std::function<void(std::string_view)> sink, std::function<void()> flush)
+      : sink_(std::move(sink)), flush_(std::move(flush)) {}
   bool is_output() const override { return true; }
   void write(std::string_view utf8) override {
     if (!utf8.empty()) sink_(utf8);
   }
+  void flush() override {
+    if (flush_) flush_();
+  }
 
  private:
   std::function<void(std::string_view)> sink_;
+  std::function<void()> flush_;
 };
 
 // Standard output and error go through stdio, which buffers standard output,
@@ -119,9 +124,9 @@ std::string get_output_string(const Value& port) {
 
 Value open_input_string(std::string_view utf8) { return make_port(std::make_unique<StringInputPort>(utf8)); }
 
-Value open_output_callback(std::function<void(std::string_view)> sink) {
+Value open_output_callback(std::function<void(std::string_view)> sink, std::function<void()> flush) {
   if (!sink) throw Error("open_output_callback: empty callback");
-  return make_port(std::make_unique<CallbackOutputPort>(std::move(sink)));
+  return make_port(std::make_unique<CallbackOutputPort>(std::move(sink), std::move(flush)));
 }
 
 Value standard_output_port() {
