@@ -105,11 +105,11 @@ ProcessResult run_cli_on_file(const std::vector<std::string>& words, const std::
   return run_process_on_file(cli_argv(words), input_path);
 }
 
-ProcessResult run_shell(const std::string& command) {
+ProcessResult run_shell(const std::string& command, std::string_view input) {
   std::string dir = TILDEFMT_CLI_PATH;
   dir = dir.substr(0, dir.rfind('/'));
   std::string line = "PATH='" + dir + "':\"${PATH:-/usr/bin:/bin}\"; " + command;
-  return run_process({"/bin/sh", "-c", line});
+  return run_process({"/bin/sh", "-c", line}, input);
 }
 
 CliSession::CliSession(const std::vector<std::string>& words) {

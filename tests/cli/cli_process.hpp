@@ -32,7 +32,7 @@ ProcessResult run_cli(const std::vector<std::string>& words, std::string_view in
 ProcessResult run_cli_on_file(const std::vector<std::string>& words, const std::string& input_path);
 
 // Runs a shell command line with the built tool first on PATH.
-ProcessResult run_shell(const std::string& command);
+ProcessResult run_shell(const std::string& command, std::string_view input = "");
 
 // A running tildefmt tool whose standard input and output are pipes held by
 // the test, for checking that output arrives before more input is sent.

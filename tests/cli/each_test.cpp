@@ -65,14 +65,118 @@ TEST(CliEach, RecordShapes) {
   }
 }
 
-TEST(CliEach, EachRecordIsWrittenBeforeTheNextLineIsRead) {
-  CliSession tool({"--each", "<~a>~%"});
+TEST(CliEach, EachRecordIsWrittenBeforeTheToolWaitsForMoreInput) {
+  // Output is buffered, but a record's output must reach a reader that
+  // feeds records one at a time before the next one comes, also when the
+  // tool waits in the middle of a CSV record, or with records read two at
+  // a time. `receive` gives up after the wait, so a tool that holds the
+  // output back fails instead of hanging.
+  struct Step {
+    std::string send;
+    std::string expect;
+  };
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {{"--each", "<~a>~%"}, {{"1\n", "<1>\n"}, {"\"two\"\n", "<two>\n"}, {"3\n4\n", "<3>\n<4>\n"}}},
+      {{"--csv", "<~a ~a>~%"},
+       {{"1,x\n", "<1 x>\n"}, {"2,\"multi\n", ""}, {"line\"\n", "<2 multi\nline>\n"}}},
+      {{"--json", "<~a>~%"}, {{"[1]\n", "<1>\n"}, {"\"s\"\n", "<s>\n"}}},
+  };
   const std::chrono::milliseconds wait(10000);
-  tool.send("1\n");
-  EXPECT_EQ(tool.receive(4, wait), "<1>\n");
-  tool.send("\"two\"\n");
-  EXPECT_EQ(tool.receive(6, wait), "<two>\n");
-  EXPECT_EQ(tool.finish(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    CliSession tool(c.words);
+    for (const Step& step : c.steps) {
+      tool.send(step.send);
+      if (!step.expect.empty()) {
+        EXPECT_EQ(tool.receive(step.expect.size(), wait), step.expect) << step.send;
+      }
+    }
+    EXPECT_EQ(tool.finish(), 0);
+  }
+}
+
+TEST(CliEach, OutputAndMessagesKeepTheirOrder) {
+  // Standard output and standard error on one pipe: each message comes
+  // after the output of the records before it, also the formatter's own
+  // diagnostic and the place in a control file.
+  struct Case {
+    std::string command;
+    std::string input;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"tildefmt --each '~a+~a~%' 2>&1", "1 2\n(3\n4 5\n6\n7 8\n",
+       "1+2\ntildefmt: line 2: read: unterminated list at column 1\n4+5\n"
+       "FORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\" 6)\n"
+       "tildefmt: line 4: format: error in argument parsing\n7+8\n"},
+      {"printf '~a+~a~%%' >ctl.$$; tildefmt -f ctl.$$ --each 2>&1; rm -f ctl.$$", "1 2\n6\n7 8\n",
+       "1+2\nFORMAT: missing argument(s), ARGS: (#t \"~a+~a~%\" 6)\n"
+       "tildefmt: line 2: format: error in argument parsing\nctl.*: missing argument(s)\n7+8\n"},
+      {"tildefmt --csv '~a+~a~%' 2>&1", "1,2\n3,\"x\"y\n4,5\n",
+       "1+2\ntildefmt: line 2: csv: text after the closing quote of a field at column 6\n4+5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ProcessResult r = run_shell(c.command, c.input);
+    std::string out = r.out;
+    // The control file's name holds the shell's process number.
+    const std::size_t name = out.find("ctl.");
+    if (name != std::string::npos) out.replace(name, out.find(':', name) - name, "ctl.*");
+    EXPECT_EQ(out, c.expect);
+  }
+}
+
+TEST(CliEach, AFailedWriteNamesTheFirstRecordNotWrittenInFull) {
+  // /dev/full refuses every write: the first record with output is the one
+  // named, however late the failure is noticed; records without output
+  // before it are complete.
+  struct Case {
+    std::string command;
+    std::string input;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"tildefmt -s --each '~a' >/dev/full", "\n\nabc\nd\n",
+       "tildefmt: line 3: error writing standard output: No space left on device\n"},
+      {"tildefmt --each '~a~%' >/dev/full", "(\n2\n",
+       "tildefmt: line 1: read: unterminated list at column 1\n"
+       "tildefmt: line 2: error writing standard output: No space left on device\n"},
+      {"tildefmt '~a' x >/dev/full", "",
+       "tildefmt: error writing standard output: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ProcessResult r = run_shell(c.command + "; echo $?", c.input);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, c.err);
+  }
+
+  // A file size limit lets the first bytes through: 100 bytes per record,
+  // so the record cut short is the one after the limit's hundreds. The
+  // limit's unit depends on the shell (512 or 1024 bytes), neither a
+  // multiple of 100.
+  std::string input;
+  std::string expected;
+  for (int i = 1; i <= 40; ++i) {
+    std::string line = std::to_string(i) + std::string(99 - std::to_string(i).size(), '.');
+    input += line + "\n";
+    expected += line + "\n";
+  }
+  ProcessResult r = run_shell(
+      "(trap '' XFSZ; ulimit -f 1; tildefmt -s --each '~a~%' >out.$$); echo $?; cat out.$$; rm -f out.$$",
+      input);
+  ASSERT_TRUE(r.out.starts_with("1\n")) << r.out.substr(0, 100);
+  const std::string written = r.out.substr(2);
+  ASSERT_GT(written.size(), 0U);
+  ASSERT_LT(written.size(), expected.size());
+  EXPECT_EQ(written, expected.substr(0, written.size()));
+  EXPECT_NE(written.size() % 100, 0U);
+  EXPECT_EQ(r.err, "tildefmt: line " + std::to_string(written.size() / 100 + 1) +
+                       ": error writing standard output: File too large\n");
 }
 
 TEST(CliEach, StopsAtTheFirstFailedWriteOfStandardOutput) {

@@ -275,6 +275,22 @@ TEST(HostProcedures, CircularListsAreRefusedNotWalkedForever) {
   break_cycles(ring);
 }
 
+TEST(HostProcedures, ACallbackPortIsFlushedWhenForced) {
+  Runtime rt;
+  std::vector<std::string> events;
+  Value port =
+      open_output_callback([&](std::string_view piece) { events.push_back("write " + std::string(piece)); },
+                           [&] { events.push_back("flush"); });
+  rt.call("format", {port, make_string("a~a~!"), integer(1)});
+  rt.call("format", {port, make_string("b")});
+  rt.call("force-output", {port});
+  EXPECT_EQ(events, (std::vector<std::string>{"write a1", "flush", "write b", "flush"}));
+  // Without a flush callback, forcing the port does nothing.
+  Value plain = open_output_callback([&](std::string_view piece) { events.emplace_back(piece); });
+  rt.call("format", {plain, make_string("c~!")});
+  EXPECT_EQ(events.back(), "c");
+}
+
 TEST(HostProcedures, OutputGoesToTheGivenOrCurrentPort) {
   Runtime rt;
   Value port = open_output_string();
