@@ -117,15 +117,26 @@ Value run_call(Module& m, std::span<const Value> a) {
   return deliver(m);
 }
 
-// A `(format #f control args...)` call written from the control string's
-// plan, when it has one and no program code could run meanwhile: true with
-// the result, or false, having changed nothing anyone can see, when the
-// interpreter must make the call.
-[[gnu::always_inline]] inline bool format_planned(Module& m, std::span<const Value> a, Value& result) {
-  if (!m.uses_text_cache() || a.size() < 2 || !a[0].is_false() || !a[1].is_string() ||
-      !m.hooks_are_builtin()) {
-    return false;
+// The end of a planned call to a port: what deliver() does with the
+// interpreter's output. A plan holds no `~!`, so no flush follows.
+Value deliver_planned(Module& m, const Value& destination, const Value& output) {
+  Value port = destination.is_boolean() ? m.current_output_port() : destination;
+  m.set_global(Global::destination, port);
+  display(output, port);
+  if (m.diagnostic.capture != nullptr && eq(port, m.diagnostic.port)) {
+    m.diagnostic.capture->append(string_utf8(output));
   }
+  return Value::boolean(true);
+}
+
+// A `(format #f control args...)` call, or one to `#t` or an output port,
+// written from the control string's plan, when it has one and no program
+// code could run meanwhile: true with the result, or false, having changed
+// nothing anyone can see, when the interpreter must make the call.
+[[gnu::always_inline]] inline bool format_planned(Module& m, std::span<const Value> a, Value& result) {
+  if (!m.uses_text_cache() || a.size() < 2 || !a[1].is_string() || !m.hooks_are_builtin()) return false;
+  const bool to_port = !a[0].is_false();
+  if (to_port && !a[0].is_boolean() && !is_output_port(a[0])) return false;
   const Plan* found = usable_plan(m, a[1]);
   if (found == nullptr) return false;
   const Plan& plan = *found;
@@ -142,6 +153,7 @@ Value run_call(Module& m, std::span<const Value> a) {
     return false;
   }
   result = m.finish_plan_call(a, start + runs);
+  if (to_port) result = deliver_planned(m, a[0], result);
   return true;
 }
 

@@ -53,6 +53,39 @@ TEST(FormatEntry, PortDestinationReceivesOutput) {
   EXPECT_EQ(get_output_string(port), "abcdef");
 }
 
+// Repeated calls to a port are written from the control string's plan;
+// each leaves the port, the result and the globals as the interpreter does.
+TEST(FormatEntry, RepeatedPortCallsLeaveWhatTheInterpreterLeaves) {
+  const char* controls[] = {"~a items ~a~%", "~{~a~^, ~}|~5,'0d", "~:[no~;yes~] ~s"};
+  Runtime planned;
+  Runtime reference(InterpreterMode::reference);
+  for (const char* control : controls) {
+    SCOPED_TRACE(control);
+    for (bool to_current : {false, true}) {
+      Value ports[2] = {open_output_string(), open_output_string()};
+      Runtime* runtimes[2] = {&planned, &reference};
+      // One string, as a program that repeats a call passes it.
+      Value text = make_string(control);
+      planned.set_current_output_port(ports[0]);
+      reference.set_current_output_port(ports[1]);
+      for (int call = 0; call < 3; ++call) {
+        std::string seen[2];
+        for (int r = 0; r < 2; ++r) {
+          Runtime& rt = *runtimes[r];
+          Value data = list({integer(call), make_string("b")});
+          Value result =
+              rt.call("format", {to_current ? Value::boolean(true) : ports[r], text, data, integer(7)});
+          EXPECT_TRUE(eq(result, Value::boolean(true)));
+          EXPECT_TRUE(eq(rt.get("format:destination"), ports[r]));
+          seen[r] = get_output_string(ports[r]) + "|" + string_utf8(rt.get("format:output-buffer")) + "|" +
+                    write_string(rt.get("format:args"));
+        }
+        EXPECT_EQ(seen[0], seen[1]) << "call " << call;
+      }
+    }
+  }
+}
+
 // Runtime::format hands the same text in as the same control string while
 // that string is unchanged; a program that changed it in place (through
 // format:args) gets a fresh string for the text next time.
