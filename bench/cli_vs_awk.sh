@@ -45,8 +45,9 @@ compare() {
 
 compare "" '{printf "%s items\n", $1}' "$dir/data" --each '~a items~%'
 compare "-s" '{printf "%s items\n", $1}' "$dir/data" -s --each '~a items~%'
-compare "-csv" '{printf "%s: %s %s\n", $2, $1, $3}' "$dir/csv" --csv '~a: ~a ~a~%'
-sed 's/^\[\([0-9]*\), "\([^"]*\)", \(.*\)\]$/\2,\1,\3/' "$dir/json" >"$dir/json-as-csv"
+compare "-csv" '{printf "%s: %s %s\n", $1, $2, $3}' "$dir/csv" --csv '~a: ~a ~a~%'
+# awk reads no JSON: its row is the same records as CSV.
+sed 's/^\[\([0-9]*\), "\([^"]*\)", \(.*\)\]$/\1,\2,\3/' "$dir/json" >"$dir/json-as-csv"
 measure "tildefmt-json" "$dir/json" "$tool" --json '~a: ~a ~a~%'
 measure "awk-json" "$dir/json-as-csv" awk -F, '{printf "%s: %s %s\n", $1, $2, $3}'
 cmp -s "$dir/tildefmt-json.out" "$dir/awk-json.out" && echo "same bytes" || { echo "OUTPUTS DIFFER"; exit 1; }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "cli/plain_integer.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"
 
@@ -48,6 +49,7 @@ bool looks_numeric(std::string_view s) {
 
 Value field_value(std::string_view text, bool as_string) {
   if (!as_string && looks_numeric(text)) {
+    if (const auto n = plain_integer(text)) return integer(*n);
     try {
       return read(text);
     } catch (const Error&) {

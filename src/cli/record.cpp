@@ -3,6 +3,7 @@
 #include <regex>
 #include <string>
 
+#include "cli/plain_integer.hpp"
 #include "tildefmt/error.hpp"
 #include "tildefmt/printer.hpp"
 
@@ -95,16 +96,37 @@ std::string record_message(std::string_view line, const std::string& message) {
   return p.line == 2 ? p.head + " at column " + p.column : p.head;
 }
 
+// A line of plain integers separated by spaces and tabs, the commonest
+// record, read without the reader: false (with `data` cleared) for any
+// other line.
+bool plain_integers(std::string_view line, std::vector<Value>& data) {
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) return true;
+    std::size_t end = i;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    const auto n = plain_integer(line.substr(i, end - i));
+    if (!n) {
+      data.clear();
+      return false;
+    }
+    data.push_back(integer(*n));
+    i = end;
+  }
+}
+
 }  // namespace
 
 std::vector<Value> read_record(std::string_view line) {
+  std::vector<Value> data;
+  if (plain_integers(line, data)) return data;
   Value items;
   try {
     items = read(wrapped(line, true));
   } catch (const Error& e) {
     throw Error(record_message(line, e.what()));
   }
-  std::vector<Value> data;
   // Walk by reference: `items` keeps every pair alive.
   const Value* p = &items;
   for (; p->is_pair(); p = &cdr(*p)) data.push_back(car(*p));

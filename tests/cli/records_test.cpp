@@ -62,6 +62,37 @@ TEST(CliRecords, CsvFieldsFollowRfc4180) {
   run_cases(cases);
 }
 
+TEST(CliRecords, PlainIntegersAreTheIntegersTheReaderReads) {
+  // Records and fields of plain integers are made without the reader; at
+  // the edges (signs, leading zeros, 18 and 19 digits, words that start like
+  // numbers, comments) the values are the reader's.
+  const RecordCase cases[] = {
+      {{"--each", "~@{<~s>~}~%"},
+       "1 -2 +3 007 -0\n"
+       "123456789012345678 -123456789012345678\n"
+       "1234567890123456789 -9999999999999999999\n"
+       "- + 1a 1.0 #x10 -+1 1-\n"
+       "\t5\t 6 \n"
+       "\n"
+       "12;c\n",
+       0,
+       "<1><-2><3><7><0>\n"
+       "<123456789012345678><-123456789012345678>\n"
+       "<1234567890123456789><-9999999999999999999>\n"
+       "<-><+><1a><1.><16><-+1><1->\n"
+       "<5><6>\n"
+       "\n"
+       "<12>\n",
+       ""},
+      {{"--csv", "~@{<~s>~}~%"},
+       "-0,+7,007,123456789012345678,1234567890123456789,1 2, 3,-,+\n",
+       0,
+       "<0><7><7><123456789012345678><1234567890123456789><\"1 2\"><\" 3\"><\"-\"><\"+\">\n",
+       ""},
+  };
+  run_cases(cases);
+}
+
 TEST(CliRecords, SeparatedFieldsHeaderAndSkippedLines) {
   const RecordCase cases[] = {
       {{"--tsv", "~a has ~d~%"}, "Carol Ann\t120\n", 0, "Carol Ann has 120\n", ""},
