@@ -39,7 +39,6 @@ const Plan* plan_of(Module& m, const Value& control) { return usable_plan(m, con
 // made, or false when the plan cannot write it as the interpreter would.
 bool write_call(Module& m, const Plan& plan, const Value& control, std::span<const Value> call,
                 std::span<const detail::RangeArg> ranges, ByteBuffer& kept, std::uint64_t& runs) {
-  PlannedWrite planned(m);
   try {
     Output output(kept, m.budget.output_limit);
     PlanWriter<Output> writer(m, *detail::as<detail::String>(control), output, m.budget.run_limit);

@@ -29,7 +29,6 @@ static_assert(PlanOutput<Sink>);
 bool write_plan(Module& m, const Plan& plan, std::span<const Value> a, std::uint64_t budget, String& output,
                 std::uint64_t& runs) {
   ArgCursor args(a.subspan(2));
-  PlannedWrite planned(m);
   try {
     const bool nested = m.call_in_progress();
     const std::uint64_t output_start = nested ? m.budget.output : 0;

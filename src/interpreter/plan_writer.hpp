@@ -43,6 +43,21 @@ namespace tildefmt {
 template <typename O>
 concept PlanOutput = TextOutput<O>;
 
+// Marks the Module as in a planned write for as long as it lives: the
+// renderers then bound their text by the call's budgets as in a call.
+// The writer sets it around each rendering it asks for.
+class PlannedWrite {
+ public:
+  explicit PlannedWrite(Module& m) : m_(m), saved_(m.planned_write) { m.planned_write = true; }
+  ~PlannedWrite() { m_.planned_write = saved_; }
+  PlannedWrite(const PlannedWrite&) = delete;
+  PlannedWrite& operator=(const PlannedWrite&) = delete;
+
+ private:
+  Module& m_;
+  bool saved_;
+};
+
 // Writes a plan's output to `Output` (see PlanOutput). Every member
 // returns false for a case the plan does not write as the interpreter
 // would; the caller then drops the output. The argument cursors may be of
@@ -190,6 +205,7 @@ class PlanWriter {
   // while the custom types are empty and `format:char->string` is the
   // built-in one.
   [[gnu::noinline]] bool rendered_object(const Plan::Op& op, const Value& arg) {
+    PlannedWrite planned(m_);
     Value text = render_object(m_, arg, op.slashify, op.readproof);
     if (m_.budget.work > m_.budget.work_limit) return false;
     if (op.padded) {
@@ -204,6 +220,7 @@ class PlanWriter {
   // it; what is no number is the interpreter's to report.
   [[gnu::noinline]] bool number(const Plan::Op& op, const Value& arg) {
     if (!arg.is_number()) return false;
+    PlannedWrite planned(m_);
     Value text =
         num_to_str_padded(m_, op.modifier, arg, op.params, Value::fixnum(op.radix), radix_prefix(op.radix));
     if (m_.budget.work > m_.budget.work_limit) return false;
@@ -338,7 +355,10 @@ class PlanWriter {
       if (arg == nullptr || !arg->is_char()) return false;
       c = arg->char_value();
     }
-    write_character(out_, c, op.at_form, [&] { return char_to_string(m_, c); });
+    write_character(out_, c, op.at_form, [&] {
+      PlannedWrite planned(m_);
+      return char_to_string(m_, c);
+    });
     return true;
   }
 
@@ -386,20 +406,6 @@ class PlanWriter {
     }
     return run(clause, args);
   }
-};
-
-// Marks the Module as in a planned write for as long as it lives: the
-// renderers then bound their text by the call's budgets as in a call.
-class PlannedWrite {
- public:
-  explicit PlannedWrite(Module& m) : m_(m), saved_(m.planned_write) { m.planned_write = true; }
-  ~PlannedWrite() { m_.planned_write = saved_; }
-  PlannedWrite(const PlannedWrite&) = delete;
-  PlannedWrite& operator=(const PlannedWrite&) = delete;
-
- private:
-  Module& m_;
-  bool saved_;
 };
 
 }  // namespace tildefmt
