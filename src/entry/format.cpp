@@ -1,4 +1,5 @@
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,13 +57,6 @@ class KeptCallState {
   Module& m_;
   std::array<Value, 6> values_;
 };
-
-// A call made while another runs keeps that call's state, but for the
-// pieces of a diagnostic, which the error path makes in place of the
-// failing call.
-bool keeps_outer_call(Module& m) {
-  return m.call_in_progress() && !std::exchange(m.diagnostic.writing_piece, false);
-}
 
 Value resolve_destination(Module& m, const Value& destination) {
   if (destination.is_boolean()) return destination.is_true() ? m.current_output_port() : destination;
@@ -133,6 +127,8 @@ Value deliver_planned(Module& m, const Value& destination, const Value& output) 
 // written from the control string's plan, when it has one and no program
 // code could run meanwhile: true with the result, or false, having changed
 // nothing anyone can see, when the interpreter must make the call.
+// `Within`: the call is made from within another, whose budgets it shares.
+template <bool Within>
 [[gnu::always_inline]] inline bool format_planned(Module& m, std::span<const Value> a, Value& result) {
   if (!m.uses_text_cache() || a.size() < 2 || !a[1].is_string() || !m.hooks_are_builtin()) return false;
   const bool to_port = !a[0].is_false();
@@ -142,9 +138,9 @@ Value deliver_planned(Module& m, const Value& destination, const Value& output) 
   const Plan& plan = *found;
   // The call's runs count towards the outer call's budget when it is made
   // from within one.
-  std::uint64_t start = m.call_in_progress() ? m.budget.runs : 0;
+  std::uint64_t start = Within ? m.budget.runs : 0;
   if (start >= m.budget.run_limit) return false;
-  std::uint64_t work_start = m.call_in_progress() ? m.budget.work : 0;
+  std::uint64_t work_start = Within ? m.budget.work : 0;
   m.budget.work = work_start;
   std::uint64_t runs = 0;
   if (!write_plan(m, plan, a, m.budget.run_limit - start, m.begin_plan_output(), runs)) {
@@ -169,9 +165,13 @@ Value deliver_planned(Module& m, const Value& destination, const Value& output) 
   }
 }
 
+// A call made while another runs keeps that call's state, but for the
+// pieces of a diagnostic, which the error path makes in place of the
+// failing call.
 [[gnu::noinline]] Value format_within_call(Module& m, std::span<const Value> a) {
-  KeptCallState outer(m);
-  if (Value result; format_planned(m, a, result)) return result;
+  std::optional<KeptCallState> outer;
+  if (!std::exchange(m.diagnostic.writing_piece, false)) outer.emplace(m);
+  if (Value result; format_planned<true>(m, a, result)) return result;
   return format_interpreted(m, a);
 }
 
@@ -180,15 +180,16 @@ Value deliver_planned(Module& m, const Value& destination, const Value& output) 
 namespace builtins {
 
 bool format_from_plan(Module& m, Args a, Value& result) {
-  if (!keeps_outer_call(m)) return format_planned(m, a, result);
+  if (!m.call_in_progress()) return format_planned<false>(m, a, result);
+  if (std::exchange(m.diagnostic.writing_piece, false)) return format_planned<true>(m, a, result);
   KeptCallState outer(m);
-  return format_planned(m, a, result);
+  return format_planned<true>(m, a, result);
 }
 
 Value format_format(Module& m, Args a) {
-  if (keeps_outer_call(m)) [[unlikely]]
+  if (m.call_in_progress()) [[unlikely]]
     return format_within_call(m, a);
-  if (Value result; format_planned(m, a, result)) return result;
+  if (Value result; format_planned<false>(m, a, result)) return result;
   return format_interpreted(m, a);
 }
 
