@@ -19,6 +19,7 @@
 #include "runtime/limits.hpp"
 #include "runtime/object.hpp"
 #include "runtime/utf8.hpp"
+#include "small_stack.hpp"
 #include "tildefmt/tildefmt.hpp"
 
 namespace tildefmt::fuzz {
@@ -658,7 +659,10 @@ int fuzz_format(const std::uint8_t* data, std::size_t size) {
   return format_input(control, argument_lines);
 }
 
-int fuzz_call(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// The body of fuzz_call and fuzz_big_call.
+int call_input(const std::uint8_t* data, std::size_t size) {
   std::string_view input = as_text(data, size);
   std::size_t end = std::min(input.find('\n'), input.size());
   std::string_view name = input.substr(0, end);
@@ -721,6 +725,25 @@ int fuzz_call(const std::uint8_t* data, std::size_t size) {
     fail("a call left the module broken", std::string(e.what()) + "\n" + get_output_string(after));
   }
   return 0;
+}
+
+// The smallest thread stack the library supports.
+constexpr std::size_t k_smallest_stack = std::size_t{512} << 10;
+
+}  // namespace
+
+int fuzz_call(const std::uint8_t* data, std::size_t size) {
+  // Ordinary inputs run on the smallest stack the library supports, where
+  // the stack guard ends a program's hooks re-entering `format` without end
+  // (`format:abort` bound to `format`) after a hundred levels or so in the
+  // fuzzing build. On the main thread they ran to the bound of a thousand
+  // nested applications, 30 to 130 ms an input, and such inputs took most of
+  // the fuzzer's time; here the guard is fuzzed as well. fuzz_big_call
+  // keeps the main thread's stack, so the bound itself is reached there.
+  static SmallStackThread worker(k_smallest_stack);
+  int result = 0;
+  worker.run([&] { result = call_input(data, size); });
+  return result;
 }
 
 int fuzz_round_trip(const std::uint8_t* data, std::size_t size) {
@@ -805,7 +828,7 @@ int fuzz_big_format(const std::uint8_t* data, std::size_t size) {
 }
 
 int fuzz_big_call(const std::uint8_t* data, std::size_t size) {
-  return with_big_input(fuzz_call, data, size);
+  return with_big_input(call_input, data, size);
 }
 
 }  // namespace tildefmt::fuzz
