@@ -3,7 +3,10 @@
 // (bench/callgrind_variadic.sh runs it twice and takes the difference, so
 // start-up and the first calls drop out).
 //
-//   tildefmt_variadic_callgrind_driver S1v|S9|S1v_fmt|S9_fmt CALLS
+//   tildefmt_variadic_callgrind_driver S1v|S9|S10|S1v_fmt|S9_fmt CALLS
+//
+// S10 is S1v's call with the control string as a literal, checked at
+// compile time.
 
 #include <fmt/format.h>
 
@@ -30,7 +33,7 @@ void repeat(long calls, F&& f) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s S1v|S9|S1v_fmt|S9_fmt CALLS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s S1v|S9|S10|S1v_fmt|S9_fmt CALLS\n", argv[0]);
     return 2;
   }
   std::string_view scenario = argv[1];
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
       tildefmt::format_to(out, "~a items~%", int{n});
       g_sink += out.size();
     });
+  } else if (scenario == "S10") {
+    repeat(calls, [&] { g_sink += tildefmt::format("~a items~%", int{n}).size(); });
   } else if (scenario == "S1v_fmt") {
     repeat(calls, [&] { g_sink += fmt::format(fmt::runtime("{} items\n"), int{n}).size(); });
   } else if (scenario == "S9_fmt") {
