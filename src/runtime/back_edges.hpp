@@ -14,6 +14,10 @@ namespace tildefmt::detail {
 
 inline bool is_container(const Value& v) noexcept { return v.is_pair() || v.is_vector(); }
 
+// An object with one counted reference has one way in: a walk that does
+// not revisit its parents meets it once, so it need not be remembered.
+inline bool has_one_way_in(const Object* o) noexcept { return !o->immortal && o->refcount == 1; }
+
 // Depth-first from `root`, car before cdr and vector items in order. A
 // container met again while it is still on the path is the target of a
 // back edge; every cycle holds one, so those edges are exactly what cuts
@@ -59,7 +63,7 @@ void for_each_back_edge(const Value& root, OnBackEdge&& on_back_edge) {
     // passed may be a slot inside the datum itself.
     if (o == root.object()) {
       on_back_edge(*slot);
-    } else if (!o->immortal && o->refcount == 1) {
+    } else if (has_one_way_in(o)) {
       path.push_back({o, 0});
     } else if (auto [it, inserted] = state.try_emplace(o, State::on_path); inserted) {
       path.push_back({o, 0});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/atom_text.hpp"
+#include "runtime/back_edges.hpp"
 #include "runtime/datum_labels.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/object.hpp"
@@ -42,6 +43,7 @@ struct Piece {
   std::size_t first_child = 0;  // into Layout::children_
   std::size_t child_count = 0;
   std::size_t width = 0;  // columns when written on one line
+  std::size_t bytes = 0;  // UTF-8 bytes when written on one line
   // Whether the text reads the same wherever the piece appears again: false
   // when it defines a datum label (#0=), which later appearances only refer
   // to (#0#). A reference reads the same from then on, so it is reusable.
@@ -50,21 +52,30 @@ struct Piece {
 
 class Layout {
  public:
-  explicit Layout(const Value& root) : labels_(detail::find_datum_labels(root)) { root_ = build(root); }
-
-  std::string render() {
-    write(root_, 0);
-    out_ += '\n';
-    return std::move(out_);
+  // The layout of `root`, or nothing when its one-line text, which is never
+  // longer than the laid-out one, is longer than `max_bytes`. The pieces
+  // are measured as they are built, so the text is written once, by the
+  // layout, and building stops as soon as the measure passes the bound.
+  static std::optional<std::string> render(const Value& root, std::size_t max_bytes) {
+    Layout layout(root);
+    std::optional<std::size_t> top = layout.build(root, max_bytes);
+    if (!top) return std::nullopt;
+    layout.write(*top, 0);
+    layout.out_ += '\n';
+    return std::move(layout.out_);
   }
 
  private:
+  explicit Layout(const Value& root) : labels_(detail::find_datum_labels(root)) {}
+
   std::size_t add_piece(Piece::Kind kind, std::string_view text) {
     Piece p{kind};
     p.text_begin = text_.size();
     p.text_size = text.size();
     p.width = columns(text);
+    p.bytes = text.size();
     text_ += text;
+    flat_bytes_ += text.size();
     pieces_.push_back(p);
     return pieces_.size() - 1;
   }
@@ -77,7 +88,10 @@ class Layout {
   // come out numbered the same way. A pair or vector met again reuses the
   // piece built for it, so shared parts cost one piece however often they
   // are printed; the layout then grows with the datum, not with its text.
-  std::size_t build(const Value& root) {
+  // Only shared objects can be met again, so only they are remembered.
+  // `flat_bytes_` follows the length of the one-line text written so far,
+  // as the writer would have it at each atom and bracket.
+  std::optional<std::size_t> build(const Value& root, std::size_t max_bytes) {
     struct Step {
       enum class Kind : unsigned char { value, list_rest, vector_rest, end_group } kind;
       const Value* v;
@@ -88,6 +102,7 @@ class Layout {
     struct Group {
       std::size_t piece;
       std::size_t children_from;
+      std::size_t bytes_from;
       const detail::Object* object;
     };
     std::unordered_map<const detail::Object*, std::size_t> built;
@@ -104,6 +119,7 @@ class Layout {
     };
     std::string scratch;
     while (!steps.empty()) {
+      if (flat_bytes_ > max_bytes) return std::nullopt;
       Step step = steps.back();
       steps.pop_back();
       const Value& v = *step.v;
@@ -115,7 +131,9 @@ class Layout {
             finish(add_piece(Piece::Kind::atom, scratch));
             break;
           }
-          if (auto again = built.find(v.object()); again != built.end()) {
+          bool shared = !detail::has_one_way_in(v.object());
+          if (auto again = shared ? built.find(v.object()) : built.end(); again != built.end()) {
+            flat_bytes_ += pieces_[again->second].bytes;
             finish(again->second);
             break;
           }
@@ -126,9 +144,10 @@ class Layout {
           }
           bool pair = v.is_pair();
           scratch += pair ? "(" : "#(";
+          std::size_t bytes_from = flat_bytes_;
           std::size_t opening = add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch);
           pieces_[opening].reusable = !labelled;
-          groups.push_back({opening, pending.size(), v.object()});
+          groups.push_back({opening, pending.size(), bytes_from, v.object()});
           if (pair) {
             steps.push_back({Step::Kind::list_rest, &v});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(v)->car});
@@ -142,9 +161,11 @@ class Layout {
           if (rest.is_null()) {
             steps.push_back({Step::Kind::end_group, &v});
           } else if (rest.is_pair() && !labels_.needs_label(rest)) {
+            flat_bytes_ += 1;
             steps.push_back({Step::Kind::list_rest, &rest});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(rest)->car});
           } else {
+            flat_bytes_ += 2;
             pending.push_back(add_piece(Piece::Kind::dot, "."));
             steps.push_back({Step::Kind::end_group, &v});
             steps.push_back({Step::Kind::value, &rest});
@@ -156,6 +177,7 @@ class Layout {
           if (step.index == items.size()) {
             steps.push_back({Step::Kind::end_group, &v});
           } else {
+            if (step.index > 0) flat_bytes_ += 1;
             steps.push_back({Step::Kind::vector_rest, &v, step.index + 1});
             steps.push_back({Step::Kind::value, &items[step.index]});
           }
@@ -164,7 +186,9 @@ class Layout {
         case Step::Kind::end_group: {
           Group g = groups.back();
           groups.pop_back();
+          flat_bytes_ += 1;
           Piece& p = pieces_[g.piece];
+          p.bytes = flat_bytes_ - g.bytes_from;
           p.first_child = children_.size();
           p.child_count = pending.size() - g.children_from;
           // The opening text, the children with a blank between each two,
@@ -175,7 +199,7 @@ class Layout {
             p.reusable = p.reusable && pieces_[pending[k]].reusable;
           }
           p.width = width;
-          if (p.reusable) built.emplace(g.object, g.piece);
+          if (p.reusable && !detail::has_one_way_in(g.object)) built.emplace(g.object, g.piece);
           children_.insert(children_.end(), pending.begin() + static_cast<std::ptrdiff_t>(g.children_from),
                            pending.end());
           pending.resize(g.children_from);
@@ -184,6 +208,7 @@ class Layout {
         }
       }
     }
+    if (flat_bytes_ > max_bytes) return std::nullopt;
     return result;
   }
 
@@ -346,7 +371,7 @@ class Layout {
   std::vector<Piece> pieces_;
   std::vector<std::size_t> children_;
   std::string text_;
-  std::size_t root_ = 0;
+  std::size_t flat_bytes_ = 0;
   std::string out_;
   std::size_t column_ = 0;
 };
@@ -356,16 +381,8 @@ class Layout {
 namespace detail {
 
 std::optional<std::string> pretty_string_within(const Value& v, std::size_t max_bytes) {
-  // The layout keeps tens of bytes per piece, so it is only built once the
-  // one-line text, which is never longer than the laid-out one, is known to
-  // fit: shared parts are repeated in both, and a small datum can stand for
-  // any amount of text.
-  {
-    std::string flat;
-    if (!append_datum_within_limit(flat, v, true, max_bytes)) return std::nullopt;
-  }
-  std::string text = Layout(v).render();
-  if (text.size() > max_bytes) return std::nullopt;
+  std::optional<std::string> text = Layout::render(v, max_bytes);
+  if (text && text->size() > max_bytes) return std::nullopt;
   return text;
 }
 

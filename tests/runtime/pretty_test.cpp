@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/atom_text.hpp"
 #include "tildefmt/tildefmt.hpp"
 
 namespace tildefmt::testing {
@@ -151,6 +152,29 @@ TEST(PrettyPrint, SharedPartsReadAsUnsharedCopies) {
   Value part = list({ring, symbol("w")});
   Value twice = list({part, part, list({part})});
   EXPECT_EQ(pretty_string(twice), "((#0=(1 2 . #0#) w) (#0# w) ((#0# w)))\n");
+  break_cycles(ring);
+}
+
+// The bound is the length of the laid-out text: at the limit the text is
+// whole, one byte short there is none. The cases take every kind of piece
+// the layout measures: labels, references, a dot, vectors, shared parts,
+// characters of several bytes, and a broken layout.
+TEST(PrettyPrint, BoundIsTheLaidOutLength) {
+  Value ring = list({make_string("\xce\xbb\xce\xbb"), integer(2)});
+  set_cdr(cdr(ring), ring);
+  Value row = vector(std::vector<Value>{symbol("r"), make_string("\xe2\x82\xac")});
+  std::vector<Value> wide;
+  for (int i = 0; i < 12; ++i) wide.push_back(list({symbol("item"), integer(i), row}));
+  const Value data[] = {integer(7), read("(a (b . c) #(1 \"two\" #\\x) . d)"),
+                        list({ring, ring, list({ring})}), list({row, row, vector(std::vector<Value>{row})}),
+                        list(wide)};
+  for (const Value& v : data) {
+    std::string text = pretty_string(v);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(detail::pretty_string_within(v, text.size()), text);
+    EXPECT_FALSE(detail::pretty_string_within(v, text.size() - 1).has_value());
+  }
+  EXPECT_GT(lines_of(pretty_string(list(wide))).size(), 1U);
   break_cycles(ring);
 }
 
