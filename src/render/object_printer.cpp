@@ -1,12 +1,16 @@
 // The object printer: `obj->string` and `format:char->string`.
 //
 // Lists, pairs and vectors are walked with an explicit stack of tasks, so a
-// list nested a million levels deep costs heap, not C++ stack. The walk
-// keeps the compound values on the path from the root to the value being
-// rendered; meeting one of them again means the data is circular, and the
-// value is written as a datum reference (`#0#`) with its label (`#0=`) put
-// in front of the node's text when the walk is done. Shared structure that
-// forms no cycle is rendered in full each time it is met.
+// list nested a million levels deep costs heap, not C++ stack. The nodes
+// that get a datum label are the ones `write` labels (find_datum_labels:
+// where the cycles close, car before cdr): the first time such a node is
+// rendered its text is kept, and every later meeting is written as a datum
+// reference (`#0#`), with the label (`#0=`) put in front of the node's text
+// when the walk is done. A list whose rest is such a node is broken there
+// with a dot, as `write` does. The walk also keeps the compound values on
+// the path from the root, so a cycle that a custom predicate makes while the
+// data is walked is cut the same way. Shared structure that forms no cycle
+// is rendered in full each time it is met.
 
 #include "render/object_printer.hpp"
 
@@ -21,6 +25,7 @@
 #include "core/error.hpp"
 #include "core/messages.hpp"
 #include "core/output.hpp"
+#include "runtime/datum_labels.hpp"
 #include "runtime/limits.hpp"
 #include "runtime/list_walk.hpp"
 #include "runtime/number.hpp"
@@ -134,7 +139,8 @@ class Printer {
   // at every step (an atom or a bracket) against what is left, the work of
   // walking the compound values included.
   Value run(const Value& v, bool slashify) {
-    render_builtin(v, slashify, false);
+    closing_ = detail::find_datum_labels(v);
+    render_builtin(v, slashify, k_unmeasured);
     check_length();
     while (!tasks_.empty()) {
       step();
@@ -175,6 +181,18 @@ class Printer {
     std::size_t offset;
     std::size_t target_start;
   };
+
+  // A node that closes a cycle, once its text has begun. The value keeps
+  // the object alive, so its address names it for the whole walk.
+  struct Defined {
+    Value node;
+    std::size_t start;
+    bool labelled;
+  };
+
+  // The length of a list not measured yet; SIZE_MAX is that of one known
+  // to be improper.
+  static constexpr std::size_t k_unmeasured = SIZE_MAX - 1;
 
   String& out() { return *detail::as<String>(result_); }
 
@@ -253,7 +271,7 @@ class Printer {
     o.push_back(U'"');
   }
 
-  void render_value(const Value& v, bool known_improper) {
+  void render_value(const Value& v, std::size_t known_length) {
     // Custom types run program code: around it, the walk's work is synced
     // with the call's.
     if (!m_.global(Global::custom_types).is_null()) {
@@ -269,13 +287,14 @@ class Printer {
         return;
       }
     }
-    render_builtin(v, true, known_improper);
+    render_builtin(v, true, known_length);
   }
 
-  // The built-in kinds in their fixed order. `known_improper` says that `v`
-  // is the cdr of a dotted pair, so its cdr chain need not be measured
-  // again: a long improper list is rendered in linear time.
-  void render_builtin(const Value& v, bool slashify, bool known_improper) {
+  // The built-in kinds in their fixed order. `known_length` is the proper
+  // length of `v` when it is already known (the rest of a measured list, or
+  // the cdr of a dotted pair, which is improper), so that its cdr chain need
+  // not be measured again: a long list is rendered in linear time.
+  void render_builtin(const Value& v, bool slashify, std::size_t known_length) {
     if (v.is_string()) {
       if (slashify) {
         append_quoted(str(v));
@@ -310,7 +329,7 @@ class Printer {
       append_opaque("#<input-port>");
     } else if (v.is_pair()) {
       if (back_reference(v)) return;
-      std::size_t length = known_improper ? SIZE_MAX : proper_list_length(v);
+      std::size_t length = known_length == k_unmeasured ? proper_list_length(v) : known_length;
       if (length != SIZE_MAX) {
         enter(Kind::list, v, v, length);
       } else {
@@ -341,24 +360,34 @@ class Printer {
           finish_node(")");
           return;
         }
+        if (top.phase != 0 && closing_.needs_label(top.cursor)) {
+          // The rest closes a cycle: it is written after a dot, with its
+          // label or as a reference, and the list ends after it.
+          top.kind = Kind::pair;
+          top.phase = 2;
+          append_ascii(" . ");
+          Value rest = top.cursor;
+          render_value(rest, top.remaining);
+          return;
+        }
         if (top.phase != 0) out().push_back(U' ');
         top.phase = 1;
         Value element = car(top.cursor);
         top.cursor = cdr(top.cursor);
         --top.remaining;
-        render_value(element, false);
+        render_value(element, k_unmeasured);
         return;
       }
       case Kind::pair: {
         if (top.phase == 0) {
           top.phase = 1;
           Value part = car(top.node);
-          render_value(part, false);
+          render_value(part, k_unmeasured);
         } else if (top.phase == 1) {
           top.phase = 2;
           append_ascii(" . ");
           Value part = cdr(top.node);
-          render_value(part, true);
+          render_value(part, SIZE_MAX);
         } else {
           finish_node(")");
         }
@@ -369,7 +398,7 @@ class Printer {
           top.phase = 1;
           // The element list is a value of its own: custom types see it.
           Value elements = list(detail::as<detail::Vector>(top.node)->items);
-          render_value(elements, false);
+          render_value(elements, k_unmeasured);
         } else {
           finish_node("");
         }
@@ -385,6 +414,7 @@ class Printer {
   }
 
   void enter(Kind kind, const Value& node, Value cursor, std::size_t remaining) {
+    if (closing_.needs_label(node)) defined_.try_emplace(node.object(), Defined{node, out().size(), false});
     if (tasks_.size() >= k_scanned_levels) deep_path_.emplace(node.object(), tasks_.size());
     tasks_.push_back(Task{kind, 0, false, node, out().size(), std::move(cursor), remaining});
   }
@@ -402,19 +432,29 @@ class Printer {
     return std::nullopt;
   }
 
-  // A compound value already on the path is a cycle: write a reference to
-  // it instead of rendering it again.
+  // A node that closes a cycle and has been rendered before, or a compound
+  // value still on the path, is written as a reference instead of being
+  // rendered again.
   bool back_reference(const Value& v) {
     node_work_ += tasks_.size() < k_scanned_levels ? k_node_work : k_node_work + k_deep_node_work;
+    if (closing_.needs_label(v)) {
+      auto it = defined_.find(v.object());
+      if (it == defined_.end()) return false;
+      refer_to(it->second.start, it->second.labelled);
+      return true;
+    }
     auto index = on_path(v);
     if (!index) return false;
-    Task& target = tasks_[*index];
-    if (!target.labelled) {
-      target.labelled = true;
-      labels_.push_back(target.start);
-    }
-    references_.push_back(Reference{out().size(), target.start});
+    refer_to(tasks_[*index].start, tasks_[*index].labelled);
     return true;
+  }
+
+  void refer_to(std::size_t target_start, bool& labelled) {
+    if (!labelled) {
+      labelled = true;
+      labels_.push_back(target_start);
+    }
+    references_.push_back(Reference{out().size(), target_start});
   }
 
   // Puts the labels and references into the text. Labels are numbered in
@@ -465,6 +505,8 @@ class Printer {
   std::uint64_t stop_at_ = 0;
   std::vector<Task> tasks_;
   std::unordered_map<const detail::Object*, std::size_t> deep_path_;
+  detail::DatumLabels closing_;
+  std::unordered_map<const detail::Object*, Defined> defined_;
   std::vector<std::size_t> labels_;
   std::vector<Reference> references_;
 };

@@ -276,7 +276,8 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
   set_car(self_car, self_car);
   Value vec = vector(std::vector<Value>{integer(1), Value::null()});
   detail::as<detail::Vector>(vec)->items[1] = vec;
-  // (1 2 P) where P = (2 P): the label sits on the inner node.
+  // (1 . P) where P = (2 P): the list is broken at the node that closes
+  // the cycle.
   Value inner = datum("(1 2 3)");
   set_car(cdr(cdr(inner)), cdr(inner));
   Value ring2 = list({integer(2)});
@@ -305,10 +306,10 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
       {ring, "#0=(1 . #0#)"},
       {self_car, "#0=(#0#)"},
       {vec, "#0=#(1 #0#)"},
-      {inner, "(1 2 #0=(2 #0#))"},
+      {inner, "(1 . #0=(2 #0#))"},
       {list({ring, ring2}), "(#0=(1 . #0#) #1=(2 . #1#))"},
       {long_ring, "#0=(1 . (2 . (3 . #0#)))"},
-      {list({ring, ring}), "(#0=(1 . #0#) #1=(1 . #1#))"},
+      {list({ring, ring}), "(#0=(1 . #0#) #0#)"},
       {deep_ring, deep_text},
       {list({integer(0), deep_ring}), "(0 " + deep_text + ")"},
       {buried, std::string(40, '(') + "#0=(1 . #0#)" + std::string(40, ')')},
@@ -324,6 +325,46 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
   EXPECT_EQ(render(rt, list({shared, shared, vector(std::vector<Value>{shared})})), "((1 2) (1 2) #((1 2)))");
 
   for (const Value& v : {ring, self_car, vec, inner, ring2, long_ring, deep_ring, read_back}) break_cycles(v);
+}
+
+// `~s` labels the nodes `write` labels, numbered alike: a cycle met again,
+// also inside a shared part, is a reference to its first text. The two
+// differ only where `~s` writes a dotted tail as nested pairs.
+TEST(ObjectPrinter, CyclesAreLabelledAsWriteLabelsThem) {
+  Runtime rt;
+  struct Case {
+    const char* source;
+    const char* written;
+    const char* tilde_s;  // nullptr: as written
+  };
+  const Case cases[] = {
+      {"(#0=(1 . #0#) . #0#)", "(#0=(1 . #0#) . #0#)", nullptr},
+      {"(#0=(1 . #0#) #0# #0#)", "(#0=(1 . #0#) #0# #0#)", nullptr},
+      {"#(#0=(a . #0#) #0# (#0#))", "#(#0=(a . #0#) #0# (#0#))", nullptr},
+      {"(#0=#(1 #0#) #0#)", "(#0=#(1 #0#) #0#)", nullptr},
+      {"(1 . #0=(2 #0#))", "(1 . #0=(2 #0#))", nullptr},
+      {"(#1=(#0=(1 . #0#) w) #1# (#1#))", "((#0=(1 . #0#) w) (#0# w) ((#0# w)))", nullptr},
+      {"(#0=(x) #0# #1=(y . #1#))", "((x) (x) #0=(y . #0#))", nullptr},
+      {"#0=(1 2 . #0#)", "#0=(1 2 . #0#)", "#0=(1 . (2 . #0#))"},
+      {"#0=(#1=(b . #1#) a . #0#)", "#0=(#1=(b . #1#) a . #0#)", "#0=(#1=(b . #1#) . (a . #0#))"},
+      {"(#0=(#1=(q . #0#) . #1#) #1#)", "(#0=((q . #0#) q . #0#) (q . #0#))",
+       "(#0=((q . #0#) . (q . #0#)) (q . #0#))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Value v = datum(c.source);
+    std::string written = write_string(v);
+    std::string tilde_s = call_text(rt, "format", {Value::boolean(false), make_string("~s"), v});
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(tilde_s, c.tilde_s ? c.tilde_s : c.written);
+    EXPECT_EQ(pretty_string(v), written + "\n");
+    for (const std::string& text : {written, tilde_s}) {
+      Value back = datum(text);
+      EXPECT_TRUE(equal(back, v)) << text;
+      break_cycles(back);
+    }
+    break_cycles(v);
+  }
 }
 
 TEST(ObjectPrinter, DeepAndLongDataUseNoCxxRecursion) {
