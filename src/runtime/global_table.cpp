@@ -17,4 +17,10 @@ std::size_t GlobalTable::add(std::string_view name, Value v) {
   return slots_.size() - 1;
 }
 
+void GlobalTable::reserve(std::size_t count) {
+  slots_.reserve(count);
+  names_.reserve(count);
+  index_.reserve(count);
+}
+
 }  // namespace tildefmt

@@ -40,6 +40,8 @@ class GlobalTable {
   // Binds a name that is not in the table yet to a new slot; returns its
   // index.
   std::size_t add(std::string_view name, Value v);
+  // Makes room for `count` names, so filling a new table grows nothing.
+  void reserve(std::size_t count);
 
   Value& slot(std::size_t index) noexcept { return slots_[index]; }
   const Value& slot(std::size_t index) const noexcept { return slots_[index]; }

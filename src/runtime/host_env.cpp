@@ -17,7 +17,9 @@ HostEnv::HostEnv() : HostEnv(SlotHooks{}) { bind_host_procedures(); }
 HostEnv::~HostEnv() = default;
 
 void HostEnv::bind_host_procedures() {
-  for (const BuiltinEntry& entry : host::procedure_table()) bind(entry);
+  const std::vector<BuiltinEntry>& table = host::procedure_table();
+  globals_.reserve(globals_.size() + table.size());
+  for (const BuiltinEntry& entry : table) bind(entry);
 }
 
 void HostEnv::unbound(std::string_view name) { throw Error("unbound variable: " + std::string(name)); }
