@@ -8,9 +8,10 @@
 // reference (`#0#`), with the label (`#0=`) put in front of the node's text
 // when the walk is done. A list whose rest is such a node is broken there
 // with a dot, as `write` does. The walk also keeps the compound values on
-// the path from the root, so a cycle that a custom predicate makes while the
-// data is walked is cut the same way. Shared structure that forms no cycle
-// is rendered in full each time it is met.
+// the path from the root: without program code in the walk, meeting one of
+// them again is the first sign of a cycle, and with it, a cycle that a
+// custom predicate makes while the data is walked is cut there. Shared
+// structure that forms no cycle is rendered in full each time it is met.
 
 #include "render/object_printer.hpp"
 
@@ -138,13 +139,25 @@ class Printer {
   // small datum can stand for any amount of text: its length is checked
   // at every step (an atom or a bracket) against what is left, the work of
   // walking the compound values included.
+  //
+  // Where the cycles close is found by a walk of its own, which data without
+  // cycles, the usual case, need not pay for: the rendering starts without
+  // it, and the first cycle met starts it again with the labels known. When
+  // program code may run during the walk (custom types, a rebound
+  // `format:char->string`) it must not run twice, so the labels are found
+  // first.
   Value run(const Value& v, bool slashify) {
-    closing_ = detail::find_datum_labels(v);
-    render_builtin(v, slashify, k_unmeasured);
-    check_length();
-    while (!tasks_.empty()) {
-      step();
+    labels_known_ = !m_.global(Global::custom_types).is_null() || !m_.holds_builtin(Global::char_to_string);
+    if (labels_known_) closing_ = detail::find_datum_labels(v);
+    for (;;) {
+      render_builtin(v, slashify, k_unmeasured);
       check_length();
+      while (!tasks_.empty() && !restart_) {
+        step();
+        check_length();
+      }
+      if (!restart_) break;
+      start_again_with_labels(v);
     }
     sync();
     return finish();
@@ -197,7 +210,22 @@ class Printer {
   String& out() { return *detail::as<String>(result_); }
 
   // The work of the walk so far: its text and its compound values.
-  std::uint64_t walk_work() { return limits::k_render_work * out().size() + node_work_; }
+  std::uint64_t walk_work() { return limits::k_render_work * out().size() + node_work_ + given_up_work_; }
+
+  // The text so far is given up (its work stays counted) and the walk
+  // begins again from the root, with the nodes that close cycles known.
+  void start_again_with_labels(const Value& root) {
+    given_up_work_ += limits::k_render_work * out().size();
+    result_ = detail::new_string();
+    tasks_.clear();
+    deep_path_.clear();
+    labels_.clear();
+    references_.clear();
+    defined_.clear();
+    closing_ = detail::find_datum_labels(root);
+    labels_known_ = true;
+    restart_ = false;
+  }
 
   // Charges the walk's work so far to the call and sets the point up to
   // which the walk may go on without looking again; true when the call's
@@ -445,6 +473,10 @@ class Printer {
     }
     auto index = on_path(v);
     if (!index) return false;
+    if (!labels_known_) {
+      restart_ = true;
+      return true;
+    }
     refer_to(tasks_[*index].start, tasks_[*index].labelled);
     return true;
   }
@@ -501,6 +533,9 @@ class Printer {
   bool bounded_;
   bool charged_;
   std::uint64_t node_work_ = 0;
+  std::uint64_t given_up_work_ = 0;
+  bool labels_known_ = false;
+  bool restart_ = false;
   std::uint64_t charged_work_ = 0;
   std::uint64_t stop_at_ = 0;
   std::vector<Task> tasks_;

@@ -329,9 +329,15 @@ TEST(ObjectPrinter, CircularDataIsWrittenWithDatumLabels) {
 
 // `~s` labels the nodes `write` labels, numbered alike: a cycle met again,
 // also inside a shared part, is a reference to its first text. The two
-// differ only where `~s` writes a dotted tail as nested pairs.
+// differ only where `~s` writes a dotted tail as nested pairs. With a
+// custom type that never holds, program code runs in the walk, which then
+// finds the labels before it starts instead of on the first cycle: the
+// text is the same.
 TEST(ObjectPrinter, CyclesAreLabelledAsWriteLabelsThem) {
   Runtime rt;
+  Runtime with_custom;
+  with_custom.set("format:custom-types",
+                  list({cons(predicate([](const Value&) { return false; }), make_string("never"))}));
   struct Case {
     const char* source;
     const char* written;
@@ -357,6 +363,7 @@ TEST(ObjectPrinter, CyclesAreLabelledAsWriteLabelsThem) {
     std::string tilde_s = call_text(rt, "format", {Value::boolean(false), make_string("~s"), v});
     EXPECT_EQ(written, c.written);
     EXPECT_EQ(tilde_s, c.tilde_s ? c.tilde_s : c.written);
+    EXPECT_EQ(call_text(with_custom, "format", {Value::boolean(false), make_string("~s"), v}), tilde_s);
     EXPECT_EQ(pretty_string(v), written + "\n");
     for (const std::string& text : {written, tilde_s}) {
       Value back = datum(text);
