@@ -275,7 +275,6 @@ END_OF_C
 (define tf-cancel (c-lambda (tf-bridge int64) void "tf_cancel"))
 (define tf-request-serial (c-lambda (tf-bridge) int64 "tf_request_serial"))
 (define tf-end-calls (c-lambda (tf-bridge) size_t "tf_end_calls"))
-(define tf-jobs-running (c-lambda (tf-bridge) int "tf_jobs_running"))
 (define tf-out-result (c-lambda (tf-bridge) int32 "tf_out_result"))
 (define tf-out-request-procedure (c-lambda (tf-bridge) int32 "tf_out_request_procedure"))
 (define tf-out-request-args (c-lambda (tf-bridge) int32 "tf_out_request_args"))
@@ -379,7 +378,9 @@ END_OF_C
   (if (##type-super tf-port-type)
       (begin (set! tf-port-type (##type-super tf-port-type)) (loop))))
 
-;; state: #(bridge global-roots call-roots pushed compact?)
+;; state: #(bridge global-roots call-roots pushed compact? drivers), where
+;; `drivers' counts the calls of this thread whose driver loop (tf-run-job)
+;; is running: a `format' called meanwhile is made from within a call.
 (define tf-states (make-table weak-keys: #t test: eq?))
 (define tf-last (cons #f #f))
 (define tf-unpushed (list 'unpushed))
@@ -397,7 +398,7 @@ END_OF_C
 (define (tf-make-state)
   (let ((b (tf-new)))
     (if (not b) (error "format: out of memory"))
-    (vector b (make-vector 64 #f) (make-vector 64 #f) (make-vector tf-global-count tf-unpushed) #f)))
+    (vector b (make-vector 64 #f) (make-vector 64 #f) (make-vector tf-global-count tf-unpushed) #f 0)))
 
 (define (tf-state)
   (let ((t (current-thread)) (last tf-last))
@@ -556,7 +557,7 @@ END_OF_C
 (define (tf-run g args)
   (let ((st (tf-state)))
     (if (vector-ref st 4) (tf-compact! st))
-    (if (and (fx= g 19) (fx> (tf-jobs-running (vector-ref st 0)) 0))
+    (if (and (fx= g 19) (fx> (vector-ref st 5) 0))
         (tf-run-within-call st args)
         (begin
           (tf-sync-globals! st (fx= g 19))
@@ -656,7 +657,8 @@ END_OF_C
          (dynamic-wind
           (lambda ()
             (if (eq? state 'left)
-                (error "format: a continuation re-entered a format call that was left")))
+                (error "format: a continuation re-entered a format call that was left"))
+            (vector-set! st 5 (fx+ (vector-ref st 5) 1)))
           (lambda ()
             (if (= g (tf-builtin-index format:format))
                 (begin
@@ -686,6 +688,7 @@ END_OF_C
                        (tf-export-call-globals! st)
                        (tf-fail st))))))
           (lambda ()
+            (vector-set! st 5 (fx- (vector-ref st 5) 1))
             (if (eq? state 'running)
                 (begin
                   (set! state 'left)
