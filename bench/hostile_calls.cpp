@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,12 @@ namespace {
 
 using namespace tildefmt;
 
-void time_call(const char* what, const std::string& control, const std::vector<Value>& args) {
+// Times (format CALL...) in a Runtime that `setup` has prepared.
+void time_call(const char* what, const std::function<void(Runtime&)>& setup, const std::vector<Value>& call) {
   Runtime rt;
   rt.set_current_error_port(open_output_string());
   rt.set_current_output_port(open_output_string());
-  std::vector<Value> call{open_output_string(), make_string(control)};
-  call.insert(call.end(), args.begin(), args.end());
+  setup(rt);
   std::string outcome = "completed";
   auto start = std::chrono::steady_clock::now();
   try {
@@ -31,6 +32,25 @@ void time_call(const char* what, const std::string& control, const std::vector<V
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-46s %7.3f s  %s\n", what, seconds, outcome.c_str());
+}
+
+void time_call(const char* what, const std::string& control, const std::vector<Value>& args) {
+  std::vector<Value> call{open_output_string(), make_string(control)};
+  call.insert(call.end(), args.begin(), args.end());
+  time_call(
+      what, [](Runtime&) {}, call);
+}
+
+// A failing call whose format:abort is `format` itself fails again from
+// within, to the bound on nested applications; with a failing output hook
+// every piece of each diagnostic is written a second time.
+void time_abort_recursion(const char* what, bool failing_output) {
+  time_call(what,
+            [failing_output](Runtime& rt) {
+              rt.set("format:abort", rt.get("format"));
+              if (failing_output) rt.set("format:out-str", symbol("not-a-procedure"));
+            },
+            {Value::boolean(false), symbol("not-a-string")});
 }
 
 }  // namespace
@@ -50,5 +70,7 @@ int main() {
   time_call("~20{~1073741824%~} on (1)", "~20{~1073741824%~}", {list({integer(1)})});
   time_call("~600000000%~600000000%", "~600000000%~600000000%", {});
   time_call("~16000000{x~} on (1)", "~16000000{x~}", {list({integer(1)})});
+  time_abort_recursion("format:abort bound to format", false);
+  time_abort_recursion("... and format:out-str failing", true);
   return 0;
 }
