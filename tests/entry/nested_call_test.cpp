@@ -89,5 +89,32 @@ TEST(NestedCall, ARendererBuiltOnFormatLeavesTheOuterCallWhole) {
   }
 }
 
+// With no custom type, a call made by a hook is written from its control
+// string's plan (from its second use on), through the Scheme-level entry and
+// through the variadic one; the running call's buffer, which such a call
+// would otherwise reuse, and its state come through whole.
+TEST(NestedCall, PlannedCallsFromAHookLeaveTheOuterCallWhole) {
+  Runtime rt;
+  Runtime* self = &rt;
+  std::string inner;
+  rt.set("format:pp", procedure("pp", [self, &inner](std::span<const Value> a) {
+           inner += self->format("<~a>", a[0]);
+           inner += string_utf8(self->call("format", {Value::boolean(false), make_string("[~a]"), a[0]}));
+           return Value::unspecified();
+         }));
+  Value control = make_string("a~a~yb~(C~yD~)");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    inner.clear();
+    Value port = open_output_string();
+    Value result = rt.call("format", {port, control, integer(i), integer(7), integer(8)});
+    EXPECT_TRUE(eq(result, Value::boolean(true)));
+    EXPECT_EQ(get_output_string(port), "a" + std::to_string(i) + "bcd");
+    EXPECT_EQ(inner, "<7>[7]<8>[8]");
+    EXPECT_EQ(write_string(rt.get("format:args")),
+              "(#<output-port> \"a~a~yb~(C~yD~)\" " + std::to_string(i) + " 7 8)");
+  }
+}
+
 }  // namespace
 }  // namespace tildefmt::testing
