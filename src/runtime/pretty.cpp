@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "runtime/atom_text.hpp"
@@ -43,7 +44,6 @@ struct Piece {
   std::size_t first_child = 0;  // into Layout::children_
   std::size_t child_count = 0;
   std::size_t width = 0;  // columns when written on one line
-  std::size_t bytes = 0;  // UTF-8 bytes when written on one line
   // Whether the text reads the same wherever the piece appears again: false
   // when it defines a datum label (#0=), which later appearances only refer
   // to (#0#). A reference reads the same from then on, so it is reusable.
@@ -56,24 +56,39 @@ class Layout {
   // longer than the laid-out one, is longer than `max_bytes`. The pieces
   // are measured as they are built, so the text is written once, by the
   // layout, and building stops as soon as the measure passes the bound.
+  //
+  // Where the cycles close is found by a walk of its own, which data without
+  // cycles, the usual case, need not pay for: the layout is built without
+  // labels first, and only a cycle met on the way has it built again with
+  // them.
   static std::optional<std::string> render(const Value& root, std::size_t max_bytes) {
-    Layout layout(root);
-    std::optional<std::size_t> top = layout.build(root, max_bytes);
-    if (!top) return std::nullopt;
-    layout.write(*top, 0);
-    layout.out_ += '\n';
-    return std::move(layout.out_);
+    {
+      Layout plain(detail::DatumLabels(), false);
+      Built built = plain.build(root, max_bytes);
+      if (built != Built::cycle) return plain.laid_out(built);
+    }
+    Layout labelled(detail::find_datum_labels(root), true);
+    return labelled.laid_out(labelled.build(root, max_bytes));
   }
 
  private:
-  explicit Layout(const Value& root) : labels_(detail::find_datum_labels(root)) {}
+  enum class Built : unsigned char { done, too_long, cycle };
+
+  Layout(detail::DatumLabels labels, bool labels_known)
+      : labels_(std::move(labels)), labels_known_(labels_known) {}
+
+  std::optional<std::string> laid_out(Built built) {
+    if (built != Built::done) return std::nullopt;
+    write(root_, 0);
+    out_ += '\n';
+    return std::move(out_);
+  }
 
   std::size_t add_piece(Piece::Kind kind, std::string_view text) {
     Piece p{kind};
     p.text_begin = text_.size();
     p.text_size = text.size();
     p.width = columns(text);
-    p.bytes = text.size();
     text_ += text;
     flat_bytes_ += text.size();
     pieces_.push_back(p);
@@ -88,10 +103,13 @@ class Layout {
   // come out numbered the same way. A pair or vector met again reuses the
   // piece built for it, so shared parts cost one piece however often they
   // are printed; the layout then grows with the datum, not with its text.
-  // Only shared objects can be met again, so only they are remembered.
-  // `flat_bytes_` follows the length of the one-line text written so far,
-  // as the writer would have it at each atom and bracket.
-  std::optional<std::size_t> build(const Value& root, std::size_t max_bytes) {
+  // Only shared objects (and the root, which a slot inside the datum may
+  // hold) can be met again, so only they are remembered. Without the labels
+  // they are remembered from the moment they open: one met again while
+  // still open is a cycle. `flat_bytes_` follows the length of the one-line
+  // text written so far, as the writer would have it at each atom and
+  // bracket; without the labels it is never longer than with them.
+  Built build(const Value& root, std::size_t max_bytes) {
     struct Step {
       enum class Kind : unsigned char { value, list_rest, vector_rest, end_group } kind;
       const Value* v;
@@ -102,24 +120,36 @@ class Layout {
     struct Group {
       std::size_t piece;
       std::size_t children_from;
-      std::size_t bytes_from;
       const detail::Object* object;
     };
-    std::unordered_map<const detail::Object*, std::size_t> built;
+    auto is_shared = [&root](const detail::Object* o) {
+      return o == root.object() || !detail::has_one_way_in(o);
+    };
+    // Where the one-line text of each open shared group starts.
+    std::vector<std::size_t> shared_from;
+    // A piece to reuse, with the UTF-8 bytes of its one-line text.
+    struct Reuse {
+      std::size_t piece;
+      std::size_t bytes;
+    };
+    constexpr std::size_t k_open = static_cast<std::size_t>(-1);
+    std::unordered_map<const detail::Object*, Reuse> built;
+    // Without the labels: the shared pairs of the open lists' rests, which
+    // are open as long as their list is, with the index of that list's group.
+    std::vector<std::pair<const detail::Object*, std::size_t>> open_rests;
     std::vector<Step> steps{{Step::Kind::value, &root}};
     std::vector<Group> groups;
     std::vector<std::size_t> pending;
-    std::size_t result = 0;
     auto finish = [&](std::size_t piece) {
       if (groups.empty()) {
-        result = piece;
+        root_ = piece;
       } else {
         pending.push_back(piece);
       }
     };
     std::string scratch;
     while (!steps.empty()) {
-      if (flat_bytes_ > max_bytes) return std::nullopt;
+      if (flat_bytes_ > max_bytes) return Built::too_long;
       Step step = steps.back();
       steps.pop_back();
       const Value& v = *step.v;
@@ -131,10 +161,11 @@ class Layout {
             finish(add_piece(Piece::Kind::atom, scratch));
             break;
           }
-          bool shared = !detail::has_one_way_in(v.object());
+          bool shared = is_shared(v.object());
           if (auto again = shared ? built.find(v.object()) : built.end(); again != built.end()) {
-            flat_bytes_ += pieces_[again->second].bytes;
-            finish(again->second);
+            if (again->second.piece == k_open) return Built::cycle;
+            flat_bytes_ += again->second.bytes;
+            finish(again->second.piece);
             break;
           }
           bool labelled = labels_.needs_label(v);
@@ -144,10 +175,11 @@ class Layout {
           }
           bool pair = v.is_pair();
           scratch += pair ? "(" : "#(";
-          std::size_t bytes_from = flat_bytes_;
+          if (shared) shared_from.push_back(flat_bytes_);
           std::size_t opening = add_piece(pair ? Piece::Kind::list : Piece::Kind::vector, scratch);
           pieces_[opening].reusable = !labelled;
-          groups.push_back({opening, pending.size(), bytes_from, v.object()});
+          groups.push_back({opening, pending.size(), v.object()});
+          if (shared && !labels_known_) built.emplace(v.object(), Reuse{k_open, 0});
           if (pair) {
             steps.push_back({Step::Kind::list_rest, &v});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(v)->car});
@@ -161,6 +193,14 @@ class Layout {
           if (rest.is_null()) {
             steps.push_back({Step::Kind::end_group, &v});
           } else if (rest.is_pair() && !labels_.needs_label(rest)) {
+            if (!labels_known_ && is_shared(rest.object())) {
+              auto [it, opened] = built.try_emplace(rest.object(), Reuse{k_open, 0});
+              if (opened) {
+                open_rests.emplace_back(rest.object(), groups.size() - 1);
+              } else if (it->second.piece == k_open) {
+                return Built::cycle;
+              }
+            }
             flat_bytes_ += 1;
             steps.push_back({Step::Kind::list_rest, &rest});
             steps.push_back({Step::Kind::value, &detail::as<detail::Pair>(rest)->car});
@@ -186,9 +226,12 @@ class Layout {
         case Step::Kind::end_group: {
           Group g = groups.back();
           groups.pop_back();
+          while (!open_rests.empty() && open_rests.back().second == groups.size()) {
+            built.erase(open_rests.back().first);
+            open_rests.pop_back();
+          }
           flat_bytes_ += 1;
           Piece& p = pieces_[g.piece];
-          p.bytes = flat_bytes_ - g.bytes_from;
           p.first_child = children_.size();
           p.child_count = pending.size() - g.children_from;
           // The opening text, the children with a blank between each two,
@@ -199,7 +242,11 @@ class Layout {
             p.reusable = p.reusable && pieces_[pending[k]].reusable;
           }
           p.width = width;
-          if (p.reusable && !detail::has_one_way_in(g.object)) built.emplace(g.object, g.piece);
+          if (is_shared(g.object)) {
+            if (p.reusable)
+              built.insert_or_assign(g.object, Reuse{g.piece, flat_bytes_ - shared_from.back()});
+            shared_from.pop_back();
+          }
           children_.insert(children_.end(), pending.begin() + static_cast<std::ptrdiff_t>(g.children_from),
                            pending.end());
           pending.resize(g.children_from);
@@ -208,8 +255,7 @@ class Layout {
         }
       }
     }
-    if (flat_bytes_ > max_bytes) return std::nullopt;
-    return result;
+    return flat_bytes_ > max_bytes ? Built::too_long : Built::done;
   }
 
   void put(std::string_view text, std::size_t width) {
@@ -368,10 +414,12 @@ class Layout {
   }
 
   detail::DatumLabels labels_;
+  bool labels_known_;
   std::vector<Piece> pieces_;
   std::vector<std::size_t> children_;
   std::string text_;
   std::size_t flat_bytes_ = 0;
+  std::size_t root_ = 0;
   std::string out_;
   std::size_t column_ = 0;
 };
