@@ -775,6 +775,24 @@ int fuzz_round_trip(const std::uint8_t* data, std::size_t size) {
   std::string again = write_string(roots[1]);
   if (again != text) fail("writing the datum read back gives other text", text + "\nversus " + again);
   round_trip.check_text(size + 2 * text.size());
+  // The pretty printer labels what the writer labels and only breaks lines
+  // where the writer puts a blank: joined up, its text is the written one.
+  Budget laying_out("pretty-printing took more than linear time");
+  std::optional<std::string> pretty = printed(roots.front(), Print::pretty);
+  laying_out.check_text(size + (pretty ? pretty->size() : print_bound()));
+  if (pretty) {
+    std::string joined;
+    for (std::size_t i = 0; i < pretty->size(); ++i) {
+      if ((*pretty)[i] != '\n') {
+        joined += (*pretty)[i];
+        continue;
+      }
+      while (i + 1 < pretty->size() && (*pretty)[i + 1] == ' ') ++i;
+      if (i + 1 < pretty->size()) joined += ' ';
+    }
+    if (joined != text)
+      fail("the pretty-printed text is not the written text laid out", text + "\nversus " + *pretty);
+  }
   return 0;
 }
 
