@@ -522,6 +522,16 @@ int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false) {
   return code;
 }
 
+int64_t tf_direct_finish(tf_bridge* b, int destination_is_false, uint32_t* buffer, size_t capacity) {
+  int64_t code = tf_direct_outcome(b, destination_is_false);
+  if ((code & 15) == TF_OUT_FRESH_STRING && buffer != nullptr && static_cast<size_t>(code >> 8) <= capacity) {
+    tf_out_chars(b, 0, buffer);
+    tf_release_result(b);
+    code |= TF_OUT_IN_BUFFER;
+  }
+  return code;
+}
+
 int tf_bridge::run_job(Job& job) {
   on_fiber = &job;
   job.fiber->resume();

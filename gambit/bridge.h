@@ -77,6 +77,11 @@ int tf_run_direct(tf_bridge* b, int global);
    ended. */
 enum { TF_OUT_FRESH_STRING = 0, TF_OUT_ARGUMENT = 1, TF_OUT_OTHER = 2 };
 int64_t tf_direct_outcome(tf_bridge* b, int destination_is_false);
+/* tf_direct_outcome, and a new string that fits in `capacity` characters is
+   copied into `buffer` and let go of (bit 7 set), so the Scheme side needs
+   no second call for it. */
+enum { TF_OUT_IN_BUFFER = 128 };
+int64_t tf_direct_finish(tf_bridge* b, int destination_is_false, uint32_t* buffer, size_t capacity);
 /* The same on a fiber; TF_REQUEST when a Scheme procedure is to be called. */
 int tf_run_fiber(tf_bridge* b, int global, uint64_t* job);
 int tf_resume(tf_bridge* b, uint64_t job, uint64_t serial, int32_t result);

@@ -239,16 +239,33 @@ static void tf_fill_string(tf_bridge* b, int32_t h, ___SCMOBJ s) {
 }
 
 /* The direct call: arguments in, the built-in applied, the outcome of
-   tf_direct_outcome (>= 0); -1 when the call must run on a fiber, -2 when it
-   failed, -(10 + import failure) when an argument could not be imported. */
-static int64_t tf_call_direct(tf_bridge* b, int g, ___SCMOBJ args, ___SCMOBJ roots, ___SCMOBJ builtins, ___SCMOBJ port_type) {
+   tf_direct_finish (>= 0); -1 when the call must run on a fiber, -2 when it
+   failed, -(10 + import failure) when an argument could not be imported.
+   `st' is the thread's state vector (bridge, roots, built-ins, port type);
+   `buffer' a fresh string that receives a new result string which fits in
+   it, shrunk to the result's length. Every argument is a Scheme object, so
+   the call converts nothing on the way in or out. Nothing here allocates in
+   the Gambit heap, so no object moves while the C++ side runs. */
+static ___SCMOBJ tf_call_direct(___SCMOBJ st, ___SCMOBJ g, ___SCMOBJ args, ___SCMOBJ buffer) {
+  ___SCMOBJ ___temp;
+  tf_bridge* b = (tf_bridge*)___CAST(void*, ___FIELD(___VECTORREF(st, ___FIX(0)), ___FOREIGN_PTR));
   int status;
-  if (tf_any_hook(b)) return -1;
-  status = tf_import_args(b, args, roots, builtins, port_type);
-  if (status != TF_IMPORT_OK) return -10 - status;
-  status = tf_run_direct(b, g);
-  if (status != TF_DONE) { tf_end_calls(b); return -2; }
-  return tf_direct_outcome(b, ___PAIRP(args) && ___CAR(args) == ___FAL) | (tf_kept ? 64 : 0);
+  int64_t code;
+  uint32_t* chars = 0;
+  size_t capacity = 0;
+  if (tf_any_hook(b)) return ___FIX(-1);
+  status = tf_import_args(b, args, ___VECTORREF(st, ___FIX(2)), ___VECTORREF(st, ___FIX(6)),
+                          ___VECTORREF(st, ___FIX(7)));
+  if (status != TF_IMPORT_OK) return ___FIX(-10 - status);
+  status = tf_run_direct(b, ___INT(g));
+  if (status != TF_DONE) { tf_end_calls(b); return ___FIX(-2); }
+#if ___CS == 4
+  chars = (uint32_t*)___BODY_AS(buffer, ___tSUBTYPED);
+  capacity = (size_t)___INT(___STRINGLENGTH(buffer));
+#endif
+  code = tf_direct_finish(b, ___PAIRP(args) && ___CAR(args) == ___FAL, chars, capacity) | (tf_kept ? 64 : 0);
+  if ((code & TF_OUT_IN_BUFFER) != 0) { ___STRINGSHRINK(buffer, ___FIX(code >> 8)) }
+  return ___FIX(code);
 }
 END_OF_C
 )
@@ -263,7 +280,7 @@ END_OF_C
 (define tf-import-args
   (c-lambda (tf-bridge scheme-object scheme-object scheme-object scheme-object) int "tf_import_args"))
 (define tf-call-direct
-  (c-lambda (tf-bridge int scheme-object scheme-object scheme-object scheme-object) int64 "tf_call_direct"))
+  (c-lambda (scheme-object scheme-object scheme-object scheme-object) scheme-object "tf_call_direct"))
 (define tf-roots-needed (c-lambda (tf-bridge) size_t "tf_roots_needed"))
 (define tf-global-zone-size (c-lambda (tf-bridge) size_t "tf_global_zone_size"))
 (define tf-reset-global-zone (c-lambda (tf-bridge) bool "tf_reset_global_zone"))
@@ -378,9 +395,12 @@ END_OF_C
   (if (##type-super tf-port-type)
       (begin (set! tf-port-type (##type-super tf-port-type)) (loop))))
 
-;; state: #(bridge global-roots call-roots pushed compact? drivers), where
-;; `drivers' counts the calls of this thread whose driver loop (tf-run-job)
-;; is running: a `format' called meanwhile is made from within a call.
+;; state: #(bridge global-roots call-roots pushed compact? drivers builtins
+;; port-type capacity), where `drivers' counts the calls of this thread whose
+;; driver loop (tf-run-job) is running: a `format' called meanwhile is made
+;; from within a call; `builtins' and `port-type' are there for the C code of
+;; the direct call; `capacity' is the size of the string a direct call is
+;; handed for its result.
 (define tf-states (make-table weak-keys: #t test: eq?))
 (define tf-last (cons #f #f))
 (define tf-unpushed (list 'unpushed))
@@ -398,7 +418,8 @@ END_OF_C
 (define (tf-make-state)
   (let ((b (tf-new)))
     (if (not b) (error "format: out of memory"))
-    (vector b (make-vector 64 #f) (make-vector 64 #f) (make-vector tf-global-count tf-unpushed) #f 0)))
+    (vector b (make-vector 64 #f) (make-vector 64 #f) (make-vector tf-global-count tf-unpushed) #f 0
+            tf-builtins tf-port-type tf-min-capacity)))
 
 (define (tf-state)
   (let ((t (current-thread)) (last tf-last))
@@ -586,18 +607,29 @@ END_OF_C
        (tf-write-call-global! st 14 format:error-continuation continuation)
        (tf-write-call-global! st 15 format:args call-args)))))
 
-;; A call that reaches no Scheme procedure runs at once, on this stack.
+;; A call that reaches no Scheme procedure runs at once, on this stack. The
+;; call is handed a fresh string for its result: a result that fits is
+;; copied into it by the same C call, which is what most calls to #f need.
+;; Its size follows the last result, within bounds that keep it small and
+;; movable.
+(define tf-min-capacity 16)
+(define tf-max-capacity 256)
+
 (define (tf-run-direct st g args)
-  (let* ((b (vector-ref st 0))
-         (code (tf-call-direct b g args (vector-ref st 2) tf-builtins tf-port-type)))
+  (let* ((buffer (##make-string (vector-ref st 8)))
+         (code (tf-call-direct st g args buffer)))
     (if (fx>= code 0)
         (let* ((kind (fxand code 15))
-               (result (cond ((fx= kind 0)
-                              (let ((s (make-string (fxarithmetic-shift-right code 8))))
-                                (tf-fill-result! b s)
+               (result (cond ((fx> (fxand code 128) 0) buffer)
+                             ((fx= kind 0)
+                              (let ((s (##make-string (fxarithmetic-shift-right code 8))))
+                                (tf-fill-result! (vector-ref st 0) s)
                                 s))
                              ((fx= kind 1) (list-ref args (fxarithmetic-shift-right code 8)))
                              (else (tf-export st 0)))))
+          (if (fx= kind 0)
+              (vector-set! st 8 (fxmax tf-min-capacity
+                                       (fxmin tf-max-capacity (fx+ (fxarithmetic-shift-right code 8) 8)))))
           (if (fx= g 19)
               (begin
                 (tf-write-call-global! st 15 format:args args)
@@ -610,7 +642,7 @@ END_OF_C
         (cond ((fx= code -1) (tf-run-job st g args))
               ((fx= code -2) (tf-fail st))
               ((fx= code -13)
-               (tf-grow-roots st 2 (tf-roots-needed b))
+               (tf-grow-roots st 2 (tf-roots-needed (vector-ref st 0)))
                (tf-run-direct st g args))
               (else (tf-end-calls! st) (tf-import-failed (fx- -10 code)))))))
 
