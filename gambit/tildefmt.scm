@@ -610,13 +610,35 @@ END_OF_C
 ;; A call that reaches no Scheme procedure runs at once, on this stack. The
 ;; call is handed a fresh string for its result: a result that fits is
 ;; copied into it by the same C call, which is what most calls to #f need.
-;; Its size follows the last result, within bounds that keep it small and
-;; movable.
+;; The string is made inline (a `##string' of blanks, which the compiler
+;; allocates without a call), in one of a few sizes chosen from the last
+;; result's length.
+(define-macro (tf-blank-string size)
+  `(##string ,@(let loop ((i 0)) (if (= i size) '() (cons #\space (loop (+ i 1)))))))
+
+(define-macro (tf-result-buffer capacity)
+  `(case ,capacity
+     ((16) (tf-blank-string 16))
+     ((24) (tf-blank-string 24))
+     ((32) (tf-blank-string 32))
+     ((48) (tf-blank-string 48))
+     ((64) (tf-blank-string 64))
+     ((96) (tf-blank-string 96))
+     ((128) (tf-blank-string 128))
+     ((192) (tf-blank-string 192))
+     (else (tf-blank-string 256))))
+
 (define tf-min-capacity 16)
-(define tf-max-capacity 256)
+
+;; Room for the last result and a few more characters (a number that has
+;; grown by a digit or two since).
+(define (tf-capacity-for n)
+  (let ((n (fx+ n 8)))
+    (cond ((fx<= n 16) 16) ((fx<= n 24) 24) ((fx<= n 32) 32) ((fx<= n 48) 48) ((fx<= n 64) 64)
+          ((fx<= n 96) 96) ((fx<= n 128) 128) ((fx<= n 192) 192) (else 256))))
 
 (define (tf-run-direct st g args)
-  (let* ((buffer (##make-string (vector-ref st 8)))
+  (let* ((buffer (tf-result-buffer (vector-ref st 8)))
          (code (tf-call-direct st g args buffer)))
     (if (fx>= code 0)
         (let* ((kind (fxand code 15))
@@ -627,9 +649,7 @@ END_OF_C
                                 s))
                              ((fx= kind 1) (list-ref args (fxarithmetic-shift-right code 8)))
                              (else (tf-export st 0)))))
-          (if (fx= kind 0)
-              (vector-set! st 8 (fxmax tf-min-capacity
-                                       (fxmin tf-max-capacity (fx+ (fxarithmetic-shift-right code 8) 8)))))
+          (if (fx= kind 0) (vector-set! st 8 (tf-capacity-for (fxarithmetic-shift-right code 8))))
           (if (fx= g 19)
               (begin
                 (tf-write-call-global! st 15 format:args args)
