@@ -279,8 +279,10 @@ END_OF_C
   (c-lambda (tf-bridge scheme-object scheme-object scheme-object scheme-object) int64 "tf_import_value"))
 (define tf-import-args
   (c-lambda (tf-bridge scheme-object scheme-object scheme-object scheme-object) int "tf_import_args"))
-(define tf-call-direct
-  (c-lambda (scheme-object scheme-object scheme-object scheme-object) scheme-object "tf_call_direct"))
+;; Applied where it is written, so the call is a direct jump.
+(define-macro (tf-call-direct st g args buffer)
+  `((c-lambda (scheme-object scheme-object scheme-object scheme-object) scheme-object "tf_call_direct")
+    ,st ,g ,args ,buffer))
 (define tf-roots-needed (c-lambda (tf-bridge) size_t "tf_roots_needed"))
 (define tf-global-zone-size (c-lambda (tf-bridge) size_t "tf_global_zone_size"))
 (define tf-reset-global-zone (c-lambda (tf-bridge) bool "tf_reset_global_zone"))
@@ -421,14 +423,16 @@ END_OF_C
     (vector b (make-vector 64 #f) (make-vector 64 #f) (make-vector tf-global-count tf-unpushed) #f 0
             tf-builtins tf-port-type tf-min-capacity)))
 
-(define (tf-state)
-  (let ((t (current-thread)) (last tf-last))
-    (if (eq? (car last) t)
-        (cdr last)
-        (let ((st (or (table-ref tf-states t #f)
-                      (let ((st (tf-make-state))) (table-set! tf-states t st) st))))
-          (set! tf-last (cons t st))
-          st))))
+(define (tf-thread-state t)
+  (let ((st (or (table-ref tf-states t #f)
+                (let ((st (tf-make-state))) (table-set! tf-states t st) st))))
+    (set! tf-last (cons t st))
+    st))
+
+;; Inline, as the common case is one `eq?'.
+(define-macro (tf-state)
+  `(let ((t (current-thread)) (last tf-last))
+     (if (eq? (car last) t) (cdr last) (tf-thread-state t))))
 
 (define (tf-grow-roots st i needed)
   (let* ((old (vector-ref st i))
@@ -632,10 +636,10 @@ END_OF_C
 
 ;; Room for the last result and a few more characters (a number that has
 ;; grown by a digit or two since).
-(define (tf-capacity-for n)
-  (let ((n (fx+ n 8)))
-    (cond ((fx<= n 16) 16) ((fx<= n 24) 24) ((fx<= n 32) 32) ((fx<= n 48) 48) ((fx<= n 64) 64)
-          ((fx<= n 96) 96) ((fx<= n 128) 128) ((fx<= n 192) 192) (else 256))))
+(define-macro (tf-capacity-for length)
+  `(let ((n (fx+ ,length 8)))
+     (cond ((fx<= n 16) 16) ((fx<= n 24) 24) ((fx<= n 32) 32) ((fx<= n 48) 48) ((fx<= n 64) 64)
+           ((fx<= n 96) 96) ((fx<= n 128) 128) ((fx<= n 192) 192) (else 256))))
 
 (define (tf-run-direct st g args)
   (let* ((buffer (tf-result-buffer (vector-ref st 8)))
