@@ -76,6 +76,23 @@
      (check control (outcome (lambda () (apply format #f control args))) expected)))
  directive-table)
 
+;;; Results of many sizes one after another, each a string of its own: short
+;;; ones, ones longer than the last by far, and back, in one and four bytes a
+;;; character. All are compared once every call is made, so a string shared
+;;; between calls or cut at the wrong length shows.
+(let* ((lengths '(0 1 7 8 9 15 16 17 23 24 25 40 41 88 120 200 247 248 249 256 300 1000 3 500 0 9 9))
+       (texts (map (lambda (n) (make-string n #\x)) lengths))
+       (run (lambda (control)
+              (map (lambda (t) (format #f control t)) texts)))
+       (plain (run "<~a>"))
+       (wide (run "\x3bb;~a\x3bb;")))
+  (check "results of many sizes"
+         (list plain wide)
+         (list (map (lambda (t) (string-append "<" t ">")) texts)
+               (map (lambda (t) (string-append "\x3bb;" t "\x3bb;")) texts)))
+  (string-set! (car plain) 0 #\!)
+  (check "a result changed leaves the next call's alone" (format #f "<~a>" "") "<>"))
+
 ;;; Destinations and ports.
 (check "string destination" (let* ((d "x=") (r (format d "abc"))) (list r d)) '("x=abc" "x="))
 (check "#t under with-output-to-string"
