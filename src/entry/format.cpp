@@ -1,5 +1,4 @@
 #include <array>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,17 +33,22 @@ struct CallScope {
 
 // The per-call globals of a running call, kept while a `format` call made
 // from within it (by a hook or a renderer) runs, and put back however that
-// call ends. The inner call gets output and state of its own, and the outer
+// call ends; unless the inner call is a piece of a diagnostic, which the
+// error path makes in place of the failing call (the piece's mark is
+// cleared here, for the piece's own calls). The inner call gets output and state of its own, and the outer
 // call goes on with its output, destination, case conversion, argument list
 // and escape as they were; without this the inner call would leave its own
 // output in the outer call's buffer and its destination in place of the
 // outer call's.
 class KeptCallState {
  public:
-  explicit KeptCallState(Module& m)
-      : m_(m), values_{m.global(Global::destination),     m.output_buffer(), m.global(Global::flush_output),
-                       m.global(Global::case_conversion), m.escape_value(),  m.call_args_value()} {}
+  explicit KeptCallState(Module& m) : m_(m), keeps_(!std::exchange(m.diagnostic.writing_piece, false)) {
+    if (!keeps_) return;
+    values_ = {m.global(Global::destination),     m.output_buffer(), m.global(Global::flush_output),
+               m.global(Global::case_conversion), m.escape_value(),  m.call_args_value()};
+  }
   ~KeptCallState() {
+    if (!keeps_) return;
     for (std::size_t i = 0; i < values_.size(); ++i) m_.set_global(k_kept[i], std::move(values_[i]));
   }
   KeptCallState(const KeptCallState&) = delete;
@@ -55,6 +59,7 @@ class KeptCallState {
                                                 Global::flush_output,       Global::case_conversion,
                                                 Global::error_continuation, Global::args};
   Module& m_;
+  bool keeps_;
   std::array<Value, 6> values_;
 };
 
@@ -165,12 +170,9 @@ template <bool Within>
   }
 }
 
-// A call made while another runs keeps that call's state, but for the
-// pieces of a diagnostic, which the error path makes in place of the
-// failing call.
+// A call made while another runs, which keeps that call's state.
 [[gnu::noinline]] Value format_within_call(Module& m, std::span<const Value> a) {
-  std::optional<KeptCallState> outer;
-  if (!std::exchange(m.diagnostic.writing_piece, false)) outer.emplace(m);
+  KeptCallState outer(m);
   if (Value result; format_planned<true>(m, a, result)) return result;
   return format_interpreted(m, a);
 }
@@ -181,7 +183,6 @@ namespace builtins {
 
 bool format_from_plan(Module& m, Args a, Value& result) {
   if (!m.call_in_progress()) return format_planned<false>(m, a, result);
-  if (std::exchange(m.diagnostic.writing_piece, false)) return format_planned<true>(m, a, result);
   KeptCallState outer(m);
   return format_planned<true>(m, a, result);
 }

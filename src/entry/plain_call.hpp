@@ -19,8 +19,8 @@ bool is_builtin_format(const Value& proc);
 // directive) the module has seen before, `call` holds no arguments, and no
 // program code could run during the call: true then. False, with nothing
 // changed, when the call must be made the usual way. `call` holds the two
-// free slots for the destination and the control string, left for the
-// engine to fill in.
+// free slots for the destination and the control string, filled in only
+// when the engine makes the call.
 bool append_plain_call(Module& m, std::string& out, std::string_view control, bool literal,
                        std::span<const Value> call);
 

@@ -65,10 +65,10 @@ bool write_call(Module& m, const Plan& plan, const Value& control, std::span<con
 // string has a plan that writes the call and no program code could run
 // during it: true then. False, with nothing changed that anyone can see,
 // when the call must be made by the engine. `call` holds two free slots
-// (for the destination and the control string, which the engine's call
-// fills in) and the arguments, but for those of `ranges`. The bytes `deliver` sees
-// stay as they are until the next planned call after this one, which is
-// declined while an output is held.
+// (for the destination and the control string, filled in only when the
+// engine makes the call) and the arguments, but for those of `ranges`. The
+// bytes `deliver` sees stay as they are until the next planned call after
+// this one, which is declined while an output is held.
 template <typename Deliver>
 [[gnu::always_inline]] inline bool write_planned_call(Module& m, std::string_view control, bool literal,
                                                       std::span<Value> call,

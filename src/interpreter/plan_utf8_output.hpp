@@ -3,15 +3,15 @@
 // A plan's output written as UTF-8 into a ByteBuffer: the output of the
 // variadic calls, which hand UTF-8 to the caller.
 // Pieces come as Latin-1 bytes or Scheme strings; whatever is not ASCII is
-// encoded on the way. The write position is kept here, not in the buffer:
-// a byte stored through a char pointer may alias anything, so a position
-// read through the buffer's reference is loaded again after every store. The output is never let grow past a
-// limit of bytes (never fewer than the characters a Scheme string of it would hold): the piece that would
-// cross it throws instead.
+// encoded on the way. The output is never let grow past a limit of bytes
+// (never fewer than the characters a Scheme string of it would hold): the
+// piece that would cross it throws instead.
+// The write position is kept here, not in the buffer: a byte stored
+// through a char pointer may alias anything, so a position read through
+// the buffer's reference would be loaded again after every store.
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "render/padding.hpp"
